@@ -1,0 +1,40 @@
+// Text item files: the character record, its pointer file and the screen files.
+//
+// Reading rules. A line ends at CR, with an LF right after it taken along; an LF anywhere else is
+// ignored, and a byte 26 (Ctrl-Z) ends the data like the end of the file. Items are separated
+// by commas or line ends; blanks and tabs before an item are skipped. A text item that starts
+// with a double quote runs to the next double quote; any other runs to the next comma or line
+// end and loses its trailing blanks. Bytes of code 0 are dropped from text items. A number item
+// is the text up to the next blank, comma or line end, read as a decimal number with the
+// fraction rounded half to even; an empty item is 0.
+//
+// Writing rules: every item on a line of its own, ended by CR LF; a number as a minus sign or a
+// blank, its digits and one blank.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos_file.h"
+
+namespace vk::common {
+
+/// The next item as text. Raises Failure(readPastEnd) when the data ends before an item begins.
+std::string readTextItem(platform::File& file);
+
+/// The next item as a number of `width` bits (16 or 32). Raises Failure(readPastEnd) as above,
+/// Failure(overflow) when the value does not fit the width. Text that does not begin with a
+/// number reads as 0.
+int32_t readNumberItem(platform::File& file, int width);
+
+/// True when nothing but ignored line feeds is left before the end of the file or a byte 26.
+bool atEndOfData(platform::File& file);
+
+/// Writes `text` and CR LF.
+void writeTextItem(platform::File& file, std::string_view text);
+
+/// Writes `value` as a minus sign or a blank, its digits, one blank and CR LF: 15 as " 15 ".
+void writeNumberItem(platform::File& file, int32_t value);
+
+}  // namespace vk::common

@@ -1,0 +1,7 @@
+// The door's entry: the arguments go to the start-up, which ends the program itself.
+#include "game/startup.h"
+#include "platform/program.h"
+
+int main(int argc, char** argv) {
+  vk::game::runDoor(vk::platform::joinArguments(argc, argv));
+}

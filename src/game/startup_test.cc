@@ -1,0 +1,185 @@
+#include "game/startup.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "caller/door_info.h"
+#include "common/failure.h"
+#include "link/link.h"
+#include "platform/dos_file.h"
+#include "support/temp_dir.h"
+
+namespace vk::game {
+namespace {
+
+using caller::doorInfo;
+using caller::DoorInfo;
+using caller::resetDoorInfo;
+using vk::testing::pathExists;
+using vk::testing::TempDir;
+
+TEST(StartUp, CommandLineIsNormalised) {
+  EXPECT_EQ(normaliseCommandLine("   c:\\bbs\\door.sys  -tkw lib"),
+            "C:\\BBS\\DOOR.SYS  -TKW LIB");
+  EXPECT_EQ(normaliseCommandLine(""), "");
+  EXPECT_EQ(normaliseCommandLine("    "), "");
+  EXPECT_EQ(normaliseCommandLine("\tchain.txt"), "\tCHAIN.TXT");  // only blanks are dropped
+}
+
+TEST(StartUp, DropFileKindLastMatchWins) {
+  struct Case {
+    const char* raw;
+    DropFileKind kind;
+  } cases[] = {
+      {"", DropFileKind::none},
+      {"chain.txt", DropFileKind::chainTxt},
+      {"/srv/bbs/node3/CHAIN.TXT", DropFileKind::chainTxt},
+      {"door.sys", DropFileKind::doorSys},
+      {"C:\\WILDCAT\\DOOR.SYS", DropFileKind::doorSys},
+      {"DOOR.SYS CHAIN.TXT", DropFileKind::doorSys},
+      {"CHAIN.TXT DOOR.SYS", DropFileKind::doorSys},
+      {"DORINFO1.DEF", DropFileKind::dorinfo},
+      {"dorinfo1.def door.sys chain.txt", DropFileKind::dorinfo},
+      {"DORINFO2.DEF", DropFileKind::none},
+      {"DORINFO.DEF", DropFileKind::none},
+      {"DOOR32.SYS", DropFileKind::none},
+      {"DOORSYS", DropFileKind::none},
+      {"xDOOR.SYSx", DropFileKind::doorSys},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(dropFileKindOf(normaliseCommandLine(c.raw)), c.kind) << c.raw;
+  }
+}
+
+TEST(StartUp, LocalModeDefaults) {
+  resetDoorInfo();
+  fillLocalDefaults();
+  settleLinkAfterReader(DropFileKind::none);
+  deriveSettings();
+  const DoorInfo& d = doorInfo;
+  EXPECT_EQ(d.openSpeed, 0);
+  EXPECT_EQ(d.localMode, kTrue);
+  EXPECT_EQ(d.ansiCapable, kTrue);
+  EXPECT_EQ(d.userName.view(), "Mr. SysOp" + std::string(21, ' '));
+  EXPECT_EQ(d.secondsLeft, 3600);
+  EXPECT_EQ(d.bbsName.view(), "Harbor Station" + std::string(26, ' '));
+  EXPECT_EQ(d.userRealName.view(), std::string(40, '\0'));
+  EXPECT_EQ(d.sysopName.view(), std::string(40, '\0'));
+  EXPECT_EQ(d.comPort, 2);
+  EXPECT_EQ(d.serialPort, 2);
+  EXPECT_EQ(d.ansiEnabled, kTrue);
+  EXPECT_EQ(d.flowControl, 0);
+  EXPECT_EQ(d.doorTitle, "VORTEX KEEP ARENA!!!");
+  EXPECT_EQ(d.directScreen, kTrue);
+  EXPECT_EQ(d.statusLineOn, kTrue);
+  EXPECT_EQ(d.fossilMode, 0);
+  EXPECT_EQ(d.parity, 0);
+  EXPECT_EQ(d.dataBits, 8);
+  EXPECT_EQ(d.portIrq, 0);
+  EXPECT_EQ(d.errorMessage, "");
+  EXPECT_EQ(d.pausePromptText, "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0");
+  EXPECT_EQ(d.pausePromptText.size(), 21u);
+}
+
+// What the start-up derives from the caller fields that a drop-file reader left.
+TEST(StartUp, DerivedLinkSettings) {
+  struct Case {
+    const char* name;
+    DropFileKind kind;
+    int32_t connectSpeed, portSpeed;
+    int16_t comPort, ansiCapable;
+    int32_t openSpeed;
+    Flag localMode;
+    int16_t flowControl, serialPort;
+  } cases[] = {
+      {"door.sys fast port", DropFileKind::doorSys, 38400, 115200, 1, -1, 115200, 0, 3, 1},
+      {"chain.txt at 2400", DropFileKind::chainTxt, 2400, 2400, 2, 1, 2400, 0, 0, 2},
+      {"chain.txt at 2401", DropFileKind::chainTxt, 2400, 2401, 2, 1, 2401, 0, 3, 2},
+      {"local caller, fast port", DropFileKind::doorSys, 0, 9600, 0, 0, 0, kTrue, 3, 2},
+      {"chain.txt local", DropFileKind::chainTxt, 0, 0, 0, 0, 0, kTrue, 0, 2},
+      {"dorinfo at 9600", DropFileKind::dorinfo, 9600, 0, 1, -1, 9600, 0, 0, 1},
+      {"dorinfo local", DropFileKind::dorinfo, 0, 0, 0, 0, 0, kTrue, 0, 2},
+      {"dorinfo ignores a port speed", DropFileKind::dorinfo, 2400, 57600, 3, 0, 2400, 0, 0, 3},
+      {"negative port speed", DropFileKind::doorSys, 300, -5, 4, 0, -5, 0, 0, 4},
+  };
+  for (const auto& c : cases) {
+    resetDoorInfo();
+    doorInfo.connectSpeed = c.connectSpeed;
+    doorInfo.portSpeed = c.portSpeed;
+    doorInfo.comPort = c.comPort;
+    doorInfo.ansiCapable = c.ansiCapable;
+    settleLinkAfterReader(c.kind);
+    deriveSettings();
+    EXPECT_EQ(doorInfo.openSpeed, c.openSpeed) << c.name;
+    EXPECT_EQ(doorInfo.localMode, c.localMode) << c.name;
+    EXPECT_EQ(doorInfo.flowControl, c.flowControl) << c.name;
+    EXPECT_EQ(doorInfo.serialPort, c.serialPort) << c.name;
+    EXPECT_EQ(doorInfo.comPort, c.serialPort) << c.name;
+    EXPECT_EQ(doorInfo.ansiEnabled, c.ansiCapable) << c.name;
+  }
+}
+
+void failDeepInside(int depth) {
+  if (depth == 0) throw Failure(FailureKind::readPastEnd, "deep");
+  failDeepInside(depth - 1);
+}
+
+// A failure deep in the work abandons the rest of it and ends the door with status 0, without a
+// word on the screen or in the debug log.
+TEST(ErrorTrap, FailureDeepInsideEndsTheDoorQuietly) {
+  TempDir dir;
+  EXPECT_EXIT(runUnderErrorTrap([] {
+                failDeepInside(50);
+                vk::testing::writeFile("after.txt", "ran on");
+              }),
+              ::testing::ExitedWithCode(0), "^$");
+  EXPECT_FALSE(pathExists("after.txt"));
+  EXPECT_FALSE(pathExists("DEBUG.MUL"));
+}
+
+TEST(ErrorTrap, AnyExceptionIsTrapped) {
+  EXPECT_EXIT(runUnderErrorTrap([] { throw std::bad_alloc(); }), ::testing::ExitedWithCode(0),
+              "^$");
+  EXPECT_EXIT(runUnderErrorTrap([] { throw 42; }), ::testing::ExitedWithCode(0), "^$");
+}
+
+TEST(ErrorTrap, NormalEndAlsoLeavesThroughTheExit) {
+  TempDir dir;
+  EXPECT_EXIT(runUnderErrorTrap([] {
+                platform::File f = platform::File::open("open.txt", platform::OpenMode::write);
+                f.write("buffered");
+                // Left open on purpose: the exit closes it, writing out what waits.
+                static platform::File kept = std::move(f);
+              }),
+              ::testing::ExitedWithCode(0), "^$");
+  EXPECT_EQ(vk::testing::readFile("open.txt"), "buffered");
+}
+
+TEST(ErrorTrap, FailureWhileEndingStillEndsWithStatusZero) {
+  EXPECT_EXIT(runUnderErrorTrap([] {
+                static platform::File full =
+                    platform::File::open("/dev/full", platform::OpenMode::write);
+                full.write("cannot be written");
+                throw Failure(FailureKind::overflow, "then a failure");
+              }),
+              ::testing::ExitedWithCode(0), "^$");
+}
+
+// The door binary itself: every way out is status 0.
+TEST(DoorBinary, EndsWithStatusZero) {
+  TempDir dir;
+  const char* lines[] = {"", "DOOR.SYS", "chain.txt", "DORINFO1.DEF", "-tkw lib", "x y z"};
+  for (const char* line : lines) {
+    std::string cmd = std::string(VK_DOOR_BINARY) + " " + line + " </dev/null >out.txt 2>&1";
+    int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << line;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << line;
+  }
+}
+
+}  // namespace
+}  // namespace vk::game

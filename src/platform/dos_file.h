@@ -1,0 +1,96 @@
+// Files by DOS-style names, relative to the current directory.
+//
+// A BBS on Linux writes the door's files in any case ("door.sys", "DOOR.SYS", "Node3.Def"), and
+// names inside its files may use backslashes. Every file the door opens goes through
+// `resolveDosName`, so the door finds them all the same way.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vk::platform {
+
+/// The path to use for a DOS-style name. A backslash acts as a path separator. Each part of the
+/// path is taken as it stands when such an entry exists, otherwise as the one entry of its
+/// directory whose name matches ignoring the case of a to z. When some part has no such entry
+/// (or several that differ only in case), the name comes back as given, so that a new file is
+/// created with the name the door asked for.
+std::string resolveDosName(std::string_view name);
+
+enum class OpenMode {
+  read,       // existing file, read only
+  write,      // created, or emptied when it exists
+  append,     // created when missing, written at its end
+  readWrite,  // created when missing, left as it is otherwise
+};
+
+/// An open file. Reading and writing are buffered; nothing of the door reads and writes the same
+/// file at once. Every open file is known to `closeAllFiles`, which the door's exit uses.
+class File {
+ public:
+  /// Opens `name` (resolved as above). Raises Failure(fileNotFound) when a file to read does not
+  /// exist or is a directory, Failure(fileNotReadable) or Failure(fileNotWritable) when the
+  /// system refuses it.
+  static File open(std::string_view name, OpenMode mode);
+
+  /// The same without raising: no value when the file cannot be opened that way.
+  static std::optional<File> tryOpen(std::string_view name, OpenMode mode);
+
+  /// A file whose data is `bytes`, for reading: lets the readers of files work on text that
+  /// already is in memory.
+  static File fromBytes(std::string bytes);
+
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  /// The next byte, 0 to 255, without taking it; -1 at the end of the file. Raises
+  /// Failure(fileNotReadable) when the system fails to read.
+  int peekByte();
+  /// The next byte, taken; -1 at the end of the file.
+  int readByte();
+
+  /// Appends bytes. Raises Failure(fileNotWritable) when they cannot be written.
+  void write(std::string_view bytes);
+  /// Writes out what is buffered and waits until the system has it on disk.
+  void flushToDisk();
+
+  /// The length of the file in bytes, as the system knows it.
+  int64_t length();
+
+  bool isOpen() const { return fd_ >= 0 || memory_; }
+  /// Writes out what is buffered and closes. Raises Failure(fileNotWritable) when the buffered
+  /// bytes cannot be written; the file is closed all the same.
+  void close();
+
+ private:
+  File() = default;
+  static int openPath(const std::string& path, OpenMode mode, File& out);
+  void fill();
+  void flushBuffer();
+  void enrol();
+  void leave();
+
+  int fd_ = -1;
+  bool memory_ = false;
+  std::string buffer_;  // bytes read ahead, or bytes waiting to be written
+  size_t next_ = 0;     // the next unread byte of buffer_
+  bool end_ = false;    // the system has no more bytes to read
+  bool writing_ = false;
+};
+
+/// Closes every file the door has open, writing out what is buffered; failures are ignored,
+/// since this runs on the way out of the program.
+void closeAllFiles();
+
+/// True when an entry of that name exists (resolved as above) and is not a directory.
+bool fileExists(std::string_view name);
+
+/// Deletes the file. Returns false when there was none or the system refused.
+bool deleteFile(std::string_view name);
+
+}  // namespace vk::platform
