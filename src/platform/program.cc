@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/console.h"
+
 namespace vk::platform {
 
 namespace {
@@ -30,6 +32,7 @@ void endProgram() {
   static bool ending = false;
   if (ending) std::_Exit(0);
   ending = true;
+  restoreTerminal();
   std::fflush(nullptr);
   std::exit(0);
 }

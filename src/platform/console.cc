@@ -1,0 +1,166 @@
+#include "platform/console.h"
+
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <deque>
+
+#include "platform/serial_port.h"
+#include "platform/stop.h"
+#include "platform/terminal.h"
+
+namespace vk::platform {
+
+namespace {
+
+ScreenModel& model() {
+  static ScreenModel m;
+  return m;
+}
+
+std::deque<std::string>& keyQueue() {
+  static std::deque<std::string> q;
+  return q;
+}
+
+int toneCount = 0;
+int toneFrequency = 0;
+std::optional<std::chrono::system_clock::time_point> pinnedClock;
+
+std::chrono::system_clock::time_point now() {
+  return pinnedClock ? *pinnedClock : std::chrono::system_clock::now();
+}
+
+struct LocalTime {
+  std::tm tm;
+  int millis;
+};
+
+LocalTime localNow() {
+  auto t = now();
+  auto secs = std::chrono::system_clock::to_time_t(t);
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                t - std::chrono::system_clock::from_time_t(secs))
+                .count();
+  if (ms < 0) {  // a time point before the whole second it was truncated to
+    secs -= 1;
+    ms += 1000;
+  }
+  LocalTime lt{};
+  localtime_r(&secs, &lt.tm);
+  lt.millis = static_cast<int>(ms);
+  return lt;
+}
+
+}  // namespace
+
+// [SECTION] Screen
+
+void setColour(int fg) { model().setColour(fg); }
+void setColour(int fg, int bg) { model().setColour(fg, bg); }
+void setCursor(int row, int column) { model().setCursor(row, column); }
+void hideCursor() {
+  model().setCursorVisible(false);
+  refreshConsole();
+}
+int cursorRow() { return model().cursorRow(); }
+int cursorColumn() { return model().cursorColumn(); }
+void setTextRegion(int top, int bottom) { model().setTextRegion(top, bottom); }
+void clearScreen() { model().clearScreen(); }
+void clearTextRegion() { model().clearTextRegion(); }
+void writeText(std::string_view text) { model().writeText(text); }
+void writeLine(std::string_view text) { model().writeLine(text); }
+void writeConsoleDevice(std::string_view text) { model().writeDevice(text); }
+
+// [SECTION] Keyboard, speaker, clock
+
+std::string pollLocalKey() {
+  serviceStop();
+  // Whatever the door sent the caller goes out before it looks for the next key.
+  flushLineOutput();
+  refreshConsole();
+  if (!keyQueue().empty()) {
+    std::string key = keyQueue().front();
+    keyQueue().pop_front();
+    return key;
+  }
+  return terminal::readKey();
+}
+
+void playTone(int frequency, float duration) {
+  (void)duration;  // far below what a terminal bell can shape; the bell never waits
+  ++toneCount;
+  toneFrequency = frequency;
+  terminal::bell();
+}
+
+float secondsSinceMidnight() {
+  LocalTime lt = localNow();
+  double secs = lt.tm.tm_hour * 3600.0 + lt.tm.tm_min * 60.0 + lt.tm.tm_sec + lt.millis / 1000.0;
+  // The PC clock counts ticks of 1/18.2 s.
+  return static_cast<float>(std::floor(secs * 18.2) / 18.2);
+}
+
+std::string dateText() {
+  LocalTime lt = localNow();
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", (lt.tm.tm_mon + 1) % 100, lt.tm.tm_mday % 100,
+                (lt.tm.tm_year + 1900) % 10000);
+  return buf;
+}
+
+std::string timeText() {
+  LocalTime lt = localNow();
+  int secs = lt.tm.tm_hour * 3600 + lt.tm.tm_min * 60 + lt.tm.tm_sec + (lt.millis >= 500 ? 1 : 0);
+  secs %= 24 * 3600;  // 23:59:59.5 rounds to the next midnight
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", secs / 3600, secs / 60 % 60, secs % 60);
+  return buf;
+}
+
+// [SECTION] The sysop's terminal
+
+void startConsole() {
+  if (terminal::start()) model().markAllChanged();
+  refreshConsole();
+}
+
+void refreshConsole() { terminal::draw(model()); }
+
+void restoreTerminal() {
+  refreshConsole();
+  terminal::stop();
+}
+
+int localInputFd() { return terminal::inputFd(); }
+
+bool localKeyWaiting() { return !keyQueue().empty(); }
+
+// [SECTION] For tests
+
+const ScreenModel& screen() { return model(); }
+
+void resetConsole() {
+  model() = ScreenModel();
+  keyQueue().clear();
+  toneCount = 0;
+  toneFrequency = 0;
+}
+
+void queueLocalKeys(std::string_view keys) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (keys[i] == '\0' && i + 1 < keys.size()) {
+      keyQueue().push_back(std::string(keys.substr(i, 2)));
+      ++i;
+    } else {
+      keyQueue().push_back(std::string(1, keys[i]));
+    }
+  }
+}
+
+int tonesPlayed() { return toneCount; }
+int lastToneFrequency() { return toneFrequency; }
+
+void pinClock(std::optional<std::chrono::system_clock::time_point> when) { pinnedClock = when; }
+
+}  // namespace vk::platform

@@ -1,0 +1,72 @@
+// The local text console: the BBS machine's screen, keyboard, speaker and clock as the door
+// uses them.
+//
+// The screen is a model of 25 rows by 80 cells (screen_model.h). When the door's standard output
+// is a terminal the model is shown there, drawn lazily (when the door looks for a key, waits, or
+// ends), never once per byte; otherwise the console runs headless and only keeps the model.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/screen_model.h"
+
+namespace vk::platform {
+
+// [SECTION] Screen
+void setColour(int fg);
+void setColour(int fg, int bg);
+void setCursor(int row, int column);
+void hideCursor();
+int cursorRow();
+int cursorColumn();
+void setTextRegion(int top, int bottom);
+void clearScreen();
+void clearTextRegion();
+void writeText(std::string_view text);
+void writeLine(std::string_view text);
+/// The console device: text with ANSI colour and cursor sequences, acted on by the console.
+void writeConsoleDevice(std::string_view text);
+
+// [SECTION] Keyboard, speaker, clock
+/// The next key of the local keyboard without waiting: empty when none, one code page 437 byte
+/// for a key with a character, or the byte 0 and the PC scan code for a key without one.
+std::string pollLocalKey();
+/// A tone on the local speaker; frequency in hertz, duration in clock ticks of 1/18.2 s. Never
+/// holds the door up for longer than the duration.
+void playTone(int frequency, float duration);
+/// Seconds since midnight, local time, to the clock's tick of 1/18.2 s.
+float secondsSinceMidnight();
+/// "MM-DD-YYYY".
+std::string dateText();
+/// "HH:MM:SS", 24-hour clock, to the nearest second.
+std::string timeText();
+
+// [SECTION] The sysop's terminal
+/// Shows the model on the sysop's terminal when standard output is one; otherwise headless.
+void startConsole();
+/// Draws what changed since the last refresh.
+void refreshConsole();
+/// Puts the sysop's terminal back as it was (modes, cursor, colours). Safe to call again.
+void restoreTerminal();
+/// The descriptor on which local keys arrive, or -1 when headless.
+int localInputFd();
+bool localKeyWaiting();
+
+// [SECTION] For tests
+const ScreenModel& screen();
+/// A fresh model and an empty key queue; the terminal is left alone.
+void resetConsole();
+/// Keys that pollLocalKey hands out before any from the terminal, one key per call (a zero
+/// byte takes the byte after it along, as an extended key).
+void queueLocalKeys(std::string_view keys);
+/// How many tones were asked for, and the last one's frequency.
+int tonesPlayed();
+int lastToneFrequency();
+/// Fixes the clock at `when` (nullopt: the system clock again).
+void pinClock(std::optional<std::chrono::system_clock::time_point> when);
+
+}  // namespace vk::platform

@@ -1,0 +1,67 @@
+// The serial-port driver: the modem line on a POSIX serial device.
+//
+// Port n is the entry "COMn" in the door's current directory when one exists (found like every
+// DOS-style name, so "com2" does too), which a sysop makes a link to the real device
+// (/dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal); otherwise /dev/ttyS<n-1>. Once the device is
+// open the driver works on its descriptor alone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vk::platform {
+
+struct PortOpenResult {
+  bool ok = false;
+  std::string device;  // the path tried
+  std::string reason;  // why it failed, empty when it did not
+};
+
+/// The path that port `port` opens.
+std::string portDevicePath(int16_t port);
+
+/// Opens the port: raw 8-bit line (no echo, no translation either way), `dataBits` 5 to 8,
+/// `parity` 0 none / 1 odd / 2 even, one stop bit, `speed` one of 300, 1200, 2400, 4800, 9600,
+/// 19200, 38400, 57600, 115200, `flowControl` 0 none / 1 XON/XOFF / 2 RTS/CTS / 3 both. Saves
+/// the device's settings and modem-control lines for closePort. `irq` is only read, and
+/// `useFossil` is not used: the system's driver programs the device.
+PortOpenResult openPort(int16_t port, int16_t& irq, int16_t dataBits, int16_t parity,
+                        int32_t speed, int16_t flowControl, int16_t useFossil);
+
+/// With 1, a send that waits gives up as soon as the carrier is lost.
+void setCarrierMode(int16_t mode);
+
+/// Nonzero while the carrier is gone: the carrier-detect line is low on a device with modem
+/// lines, or the far end has hung up (a pseudo-terminal's other side closed, a failed write).
+/// 0 when no port is open.
+int16_t carrierLost();
+
+/// Sends one byte; 1 once it is on its way, 0 when the send gave up (carrier lost under carrier
+/// mode 1). 1 at once when no port is open.
+int16_t sendByte(uint8_t byte);
+
+/// Nonzero when a received byte is waiting.
+int16_t byteWaiting();
+
+/// The oldest received byte, removed; 0 when none.
+uint8_t readByte();
+
+/// Stops reception and puts the device's settings and modem-control lines back as they were,
+/// except that closing never hangs up: the BBS decides about the call.
+void closePort();
+
+/// The open line's descriptor, -1 when no port is open.
+int lineFd();
+
+/// Writes out what sendByte has collected. False when the line gave up.
+bool flushLineOutput();
+
+/// Counts of driver calls, for tests.
+struct DriverCounts {
+  long carrierTests = 0;
+  long sends = 0;
+};
+DriverCounts driverCounts();
+void resetDriverCounts();
+
+}  // namespace vk::platform
