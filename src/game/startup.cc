@@ -4,7 +4,9 @@
 #include "common/failure.h"
 #include "common/text.h"
 #include "link/link.h"
+#include "platform/console.h"
 #include "platform/program.h"
+#include "platform/stop.h"
 
 namespace vk::game {
 
@@ -101,6 +103,11 @@ void runUnderErrorTrap(const std::function<void()>& body) {
 }
 
 void runDoor(std::string_view rawCommandLine) {
+  // The platform first: a stop signal from now on ends the door the orderly way, and the sysop's
+  // terminal shows the local screen.
+  platform::installStopSignals();
+  platform::setStopHandler(&link::exitDoor);
+  platform::startConsole();
   doorInfo.statusForeground = 14;
   doorInfo.statusBackground = 1;
   runUnderErrorTrap([rawCommandLine] {

@@ -1,7 +1,10 @@
 #include "link/link.h"
 
+#include "caller/door_info.h"
+#include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/program.h"
+#include "platform/serial_port.h"
 
 namespace vk::link {
 
@@ -12,11 +15,19 @@ void exitDoor() {
   if (!ending) {
     ending = true;
     try {
+      if (caller::doorInfo.portState == "OPEN") platform::closePort();
+    } catch (...) {
+    }
+    try {
       platform::closeAllFiles();
     } catch (...) {
     }
+    try {
+      platform::hideCursor();
+    } catch (...) {
+    }
   }
-  platform::endProgram();
+  platform::endProgram();  // restores the sysop's terminal on the way
 }
 
 }  // namespace vk::link

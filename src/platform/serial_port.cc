@@ -161,6 +161,8 @@ PortOpenResult openPort(int16_t port, int16_t& irq, int16_t dataBits, int16_t pa
   t.c_iflag &= ~(IXON | IXOFF | IXANY);
   if (flowControl == 1 || flowControl == 3) t.c_iflag |= IXON | IXOFF;
   if (flowControl == 2 || flowControl == 3) t.c_cflag |= CRTSCTS;
+  t.c_cc[VSTART] = 0x11;  // XON
+  t.c_cc[VSTOP] = 0x13;   // XOFF
   t.c_cc[VMIN] = 0;
   t.c_cc[VTIME] = 0;
   cfsetispeed(&t, baud);

@@ -1,0 +1,41 @@
+// A pseudo-terminal pair standing in for a modem line: the door opens the line side (through a
+// COMn link), the test plays the caller on the other side.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace vk::testing {
+
+class PtyPair {
+ public:
+  PtyPair();
+  ~PtyPair();
+  PtyPair(const PtyPair&) = delete;
+  PtyPair& operator=(const PtyPair&) = delete;
+
+  /// The caller's side.
+  int callerFd() const { return caller_; }
+  /// The path of the line side, which the door opens.
+  const std::string& linePath() const { return linePath_; }
+  /// A descriptor of the line side held by the test, to read the line's settings.
+  int lineSideFd() const { return lineKeep_; }
+  /// Makes `name` in the current directory a link to the line side.
+  void linkAs(const std::string& name) const;
+
+  /// Sends bytes as the caller.
+  void send(std::string_view bytes) const;
+  /// Whatever arrives within `millis` of quiet after the last byte, up to `limit` bytes.
+  std::string receive(int millis = 200, size_t limit = 1 << 20) const;
+  /// Reads until `bytes` have arrived in all or `millis` pass.
+  std::string receiveExactly(size_t bytes, int millis = 2000) const;
+  /// Hangs up: closes the caller's side.
+  void hangUp();
+
+ private:
+  int caller_ = -1;
+  int lineKeep_ = -1;  // holds the line side open until the door has it
+  std::string linePath_;
+};
+
+}  // namespace vk::testing
