@@ -67,6 +67,19 @@ bool start() {
       }
     }
   }
+  // Terminals send cursor keys in either of two forms, whatever mode they were asked for.
+  const struct {
+    const char* seq;
+    int key;
+  } alternates[] = {
+      {"\x1b[A", KEY_UP},   {"\x1b[B", KEY_DOWN},  {"\x1b[C", KEY_RIGHT}, {"\x1b[D", KEY_LEFT},
+      {"\x1b[H", KEY_HOME}, {"\x1b[F", KEY_END},   {"\x1bOA", KEY_UP},    {"\x1bOB", KEY_DOWN},
+      {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT}, {"\x1bOH", KEY_HOME},  {"\x1bOF", KEY_END},
+      {"\x1b[1~", KEY_HOME}, {"\x1b[4~", KEY_END}, {"\x1b[7~", KEY_HOME}, {"\x1b[8~", KEY_END},
+  };
+  for (const auto& a : alternates) {
+    if (key_defined(a.seq) == 0) define_key(a.seq, a.key);
+  }
   clearok(curscr, TRUE);
   return true;
 }

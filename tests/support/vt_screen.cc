@@ -1,0 +1,129 @@
+#include "support/vt_screen.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace vk::testing {
+
+VtScreen::VtScreen(int rows, int columns) : rows_(rows), columns_(columns) {
+  vt_ = vterm_new(rows, columns);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_reset(screen_, 1);
+}
+
+VtScreen::~VtScreen() { vterm_free(vt_); }
+
+void VtScreen::feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+VtCell VtScreen::cell(int row, int column) const {
+  VTermScreenCell c{};
+  VTermPos pos{row - 1, column - 1};
+  VtCell out;
+  if (!vterm_screen_get_cell(screen_, pos, &c)) return out;
+  out.glyph = c.chars[0] ? static_cast<char32_t>(c.chars[0]) : U' ';
+  out.fg = VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg) ? c.fg.indexed.idx : -1;
+  out.bg = VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg) ? c.bg.indexed.idx : -1;
+  out.blink = c.attrs.blink;
+  out.bold = c.attrs.bold;
+  return out;
+}
+
+std::string VtScreen::rowText(int row) const {
+  std::string s;
+  for (int c = 1; c <= columns_; ++c) {
+    char32_t g = cell(row, c).glyph;
+    if (g < 0x80) {
+      s += static_cast<char>(g);
+    } else if (g < 0x800) {
+      s += static_cast<char>(0xC0 | (g >> 6));
+      s += static_cast<char>(0x80 | (g & 0x3F));
+    } else {
+      s += static_cast<char>(0xE0 | (g >> 12));
+      s += static_cast<char>(0x80 | ((g >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (g & 0x3F));
+    }
+  }
+  (void)rows_;
+  return s;
+}
+
+std::string PtyChild::pump(int millis) {
+  std::string got;
+  char buf[8192];
+  int wait = millis;
+  for (;;) {
+    pollfd p{terminalFd, POLLIN, 0};
+    if (poll(&p, 1, wait) <= 0 || !(p.revents & POLLIN)) break;
+    ssize_t n = read(terminalFd, buf, sizeof buf);
+    if (n <= 0) break;
+    got.append(buf, static_cast<size_t>(n));
+    wait = 0;
+  }
+  output += got;
+  return got;
+}
+
+int PtyChild::wait(int millis) {
+  if (pid < 0) return -1;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+  int status = 0;
+  for (;;) {
+    pump(10);
+    pid_t r = waitpid(pid, &status, WNOHANG);
+    if (r == pid) break;
+    if (std::chrono::steady_clock::now() > end) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      pid = -1;
+      return -1;
+    }
+  }
+  pump(10);
+  pid = -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+PtyChild::~PtyChild() {
+  if (pid > 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (terminalFd >= 0) close(terminalFd);
+}
+
+PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
+                    int columns) {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  int master = -1;
+  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
+  if (pid < 0) throw std::runtime_error("forkpty");
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  fcntl(master, F_SETFD, FD_CLOEXEC);
+  PtyChild child;
+  child.pid = pid;
+  child.terminalFd = master;
+  return child;
+}
+
+}  // namespace vk::testing

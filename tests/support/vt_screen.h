@@ -1,0 +1,81 @@
+// An independent terminal emulator (libvterm) for reading what a program drew, and a way to
+// run a program on a pseudo-terminal of a given size.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct VTerm;
+struct VTermScreen;
+
+namespace vk::testing {
+
+struct VtCell {
+  char32_t glyph = U' ';
+  int fg = -1;  // palette index, -1 for the terminal's default
+  int bg = -1;
+  bool blink = false;
+  bool bold = false;
+};
+
+class VtScreen {
+ public:
+  VtScreen(int rows, int columns);
+  ~VtScreen();
+  VtScreen(const VtScreen&) = delete;
+  VtScreen& operator=(const VtScreen&) = delete;
+
+  void feed(std::string_view bytes);
+  /// Row and column counted from 1.
+  VtCell cell(int row, int column) const;
+  /// The glyphs of a row as UTF-8.
+  std::string rowText(int row) const;
+
+ private:
+  VTerm* vt_;
+  VTermScreen* screen_;
+  int rows_, columns_;
+};
+
+/// A program running on the terminal side of a pseudo-terminal.
+struct PtyChild {
+  pid_t pid = -1;
+  int terminalFd = -1;  // the sysop's side: what the program draws comes out here
+  std::string output;   // everything read from it so far
+
+  /// Reads what is there, waiting up to `millis` for the first byte.
+  std::string pump(int millis = 50);
+  /// Pumps until `done(output)` holds or `millis` pass; returns whether it held.
+  template <typename Pred>
+  bool pumpUntil(Pred done, int millis = 3000);
+  /// Waits for the program to end; its exit status, or -1 when it did not end in time (then it is
+  /// killed) or ended by a signal.
+  int wait(int millis = 5000);
+  PtyChild() = default;
+  PtyChild(PtyChild&& o) noexcept : pid(o.pid), terminalFd(o.terminalFd), output(std::move(o.output)) {
+    o.pid = -1;
+    o.terminalFd = -1;
+  }
+  PtyChild(const PtyChild&) = delete;
+  PtyChild& operator=(const PtyChild&) = delete;
+  ~PtyChild();
+};
+
+/// Starts `argv` in directory `dir` on a new pseudo-terminal of `rows` by `columns`, with TERM
+/// set to xterm-256color.
+PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
+                    int columns);
+
+template <typename Pred>
+bool PtyChild::pumpUntil(Pred done, int millis) {
+  for (int waited = 0; waited < millis; waited += 20) {
+    pump(20);
+    if (done(output)) return true;
+  }
+  return done(output);
+}
+
+}  // namespace vk::testing
