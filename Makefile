@@ -5,7 +5,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build test test-sanitize play clean
+.PHONY: all build test test-sanitize play bench clean
 
 all: build
 
@@ -26,6 +26,9 @@ test-sanitize: build-sanitize/CMakeCache.txt
 
 play: build
 	@build/vkarena
+
+bench: build
+	build/bench_idle_wait 10
 
 clean:
 	rm -rf build build-sanitize

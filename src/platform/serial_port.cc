@@ -163,7 +163,9 @@ PortOpenResult openPort(int16_t port, int16_t& irq, int16_t dataBits, int16_t pa
   if (flowControl == 2 || flowControl == 3) t.c_cflag |= CRTSCTS;
   t.c_cc[VSTART] = 0x11;  // XON
   t.c_cc[VSTOP] = 0x13;   // XOFF
-  t.c_cc[VMIN] = 0;
+  // One byte at least and no timer: with the descriptor non-blocking, an empty read says "none
+  // yet" (EAGAIN), and only a hung-up line reads as the end of its data.
+  t.c_cc[VMIN] = 1;
   t.c_cc[VTIME] = 0;
   cfsetispeed(&t, baud);
   cfsetospeed(&t, baud);

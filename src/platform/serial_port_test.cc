@@ -106,6 +106,7 @@ TEST(SerialPort, EveryByteValuePassesBothWaysUnchanged) {
   EXPECT_EQ(got, all);
   EXPECT_EQ(byteWaiting(), 0);
   EXPECT_EQ(readByte(), 0);
+  EXPECT_EQ(carrierLost(), 0);  // an empty line is no hang-up
 }
 
 TEST(SerialPort, XonXoffAreConsumedWhenThatFlowControlIsOn) {
