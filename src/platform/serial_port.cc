@@ -27,6 +27,7 @@ struct Line {
   int fd = -1;
   bool modemLines = false;  // the device reports carrier detect
   bool hungUp = false;      // the far end is gone
+  bool gaveUp = false;      // a send waited for the line and gave up when the carrier went
   int16_t carrierMode = 0;
   termios saved{};
   int savedLines = 0;
@@ -81,12 +82,16 @@ bool farEndGone() {
 }
 
 // Writes out the collected bytes, waiting for the device as long as it takes. Under carrier
-// mode 1 it gives up, dropping what is left, once the far end is gone. `limit` bounds the wait
-// (used on the way out, where nothing may hold the door).
-bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds::max()) {
+// mode 1 a wait gives up, dropping what is left, once the far end is gone; false then. A line
+// that is already gone takes the bytes into the void, as a transmitter sends whether anyone
+// listens or not: the carrier test before the next character notices. `limit` bounds the wait
+// (used on the way out, where nothing may hold the door); 0 waits as long as it takes.
+bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
   auto start = std::chrono::steady_clock::now();
+  bool bounded = limit.count() > 0;
   size_t done = 0;
   bool ok = true;
+  bool waited = false;
   while (done < line.out.size()) {
     ssize_t n = ::write(line.fd, line.out.data() + done, line.out.size() - done);
     if (n > 0) {
@@ -96,20 +101,27 @@ bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds::max()
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Flow control or a full transmitter: wait until it drains, watching the carrier.
-      if ((line.carrierMode == 1 && farEndGone()) ||
-          std::chrono::steady_clock::now() - start > limit) {
+      waited = true;
+      if (line.carrierMode == 1 && farEndGone()) {
+        line.gaveUp = true;
         ok = false;
         break;
       }
-      pollfd p{line.fd, POLLOUT, 0};
+      if (bounded && std::chrono::steady_clock::now() - start > limit) {
+        ok = false;
+        break;
+      }
       int wakeFd = stopWakeFd();
-      pollfd ps[2] = {p, {wakeFd, POLLIN, 0}};
+      pollfd ps[2] = {{line.fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
       poll(ps, wakeFd >= 0 ? 2 : 1, 100);
-      if (limit == std::chrono::milliseconds::max()) serviceStop();
+      if (!bounded) serviceStop();
       continue;
     }
     line.hungUp = true;  // EIO, EPIPE: the line is gone
-    ok = false;
+    if (waited && line.carrierMode == 1) {
+      line.gaveUp = true;  // it went while the bytes were held up
+      ok = false;
+    }
     break;
   }
   line.out.clear();
@@ -195,7 +207,7 @@ int16_t carrierLost() {
 int16_t sendByte(uint8_t byte) {
   if (line.fd < 0) return 1;
   ++counts.sends;
-  if (line.hungUp && line.carrierMode == 1) return 0;
+  if (line.gaveUp) return 0;
   line.out += static_cast<char>(byte);
   if (line.out.size() >= kOutputChunk && !writeOut()) return 0;
   return 1;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
@@ -121,16 +122,34 @@ TEST(SerialPort, XonXoffAreConsumedWhenThatFlowControlIsOn) {
   EXPECT_EQ(got, "abc");
 }
 
-TEST(SerialPort, HangUpIsCarrierLossAndSendsGiveUp) {
+TEST(SerialPort, HangUpIsCarrierLoss) {
   OpenLine line;
   ASSERT_TRUE(line.result.ok);
   EXPECT_EQ(carrierLost(), 0);
   line.pty.hangUp();
   EXPECT_NE(carrierLost(), 0);
-  int16_t result = 1;
-  for (int i = 0; i < 2000 && result == 1; ++i) result = sendByte('x');
-  EXPECT_EQ(result, 0);
+  // Bytes for a line that is gone go into the void at once; nothing waits for them.
+  for (int i = 0; i < 2000; ++i) ASSERT_EQ(sendByte('x'), 1);
   EXPECT_EQ(byteWaiting(), 0);
+}
+
+// A send held up by flow control gives up once the carrier goes, and stays given up.
+TEST(SerialPort, HeldUpSendGivesUpWhenTheCarrierGoes) {
+  OpenLine line(19200, 1);
+  ASSERT_TRUE(line.result.ok);
+  line.pty.send("\x13");  // XOFF: the caller's terminal asks the door to hold on
+  usleep(20000);
+  std::thread hangUp([&] {
+    usleep(200000);
+    line.pty.hangUp();
+  });
+  int16_t result = 1;
+  long sent = 0;
+  for (; sent < 10000000 && result == 1; ++sent) result = sendByte('x');
+  hangUp.join();
+  EXPECT_EQ(result, 0) << "after " << sent << " bytes";
+  EXPECT_EQ(sendByte('y'), 0);
+  EXPECT_NE(carrierLost(), 0);
 }
 
 TEST(SerialPort, CloseRestoresTheSettings) {
