@@ -106,7 +106,7 @@ void runDoor(std::string_view rawCommandLine) {
   // The platform first: a stop signal from now on ends the door the orderly way, and the sysop's
   // terminal shows the local screen.
   platform::installStopSignals();
-  platform::setStopHandler(&link::exitDoor);
+  platform::setStopHandler(&link::stopDoor);
   platform::startConsole();
   doorInfo.statusForeground = 14;
   doorInfo.statusBackground = 1;
@@ -117,6 +117,7 @@ void runDoor(std::string_view rawCommandLine) {
     readDropFile(kind);
     settleLinkAfterReader(kind);
     deriveSettings();
+    link::startLink();
   });
 }
 

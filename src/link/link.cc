@@ -1,12 +1,73 @@
 #include "link/link.h"
 
 #include "caller/door_info.h"
+#include "common/text.h"
+#include "link/debug_log.h"
+#include "link/modem.h"
 #include "platform/console.h"
 #include "platform/dos_file.h"
 #include "platform/program.h"
 #include "platform/serial_port.h"
 
 namespace vk::link {
+
+using caller::doorInfo;
+
+namespace {
+constexpr int32_t kSpeeds[] = {300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+}  // namespace
+
+bool isAcceptedSpeed(int32_t speed) {
+  for (int32_t s : kSpeeds) {
+    if (s == speed) return true;
+  }
+  return false;
+}
+
+std::string_view creditBanner() {
+  return "vkarena line kit: serial line, ANSI colour and local screen for Linux BBS doors";
+}
+
+void startLink() {
+  std::string commandLine = common::upperCaseAscii(platform::commandLine());
+  size_t start = commandLine.find_first_not_of(' ');
+  if (start != std::string::npos && commandLine.find("-TKW LIB", start) != std::string::npos) {
+    platform::clearScreen();
+    platform::writeLine("");
+    platform::writeLine("");
+    platform::writeLine(creditBanner());
+    platform::closeAllFiles();
+    exitDoor();
+  }
+
+  if (doorInfo.openSpeed == 0) {
+    doorInfo.localMode = kTrue;
+    return;
+  }
+
+  if (!isAcceptedSpeed(doorInfo.openSpeed)) {
+    platform::writeLine("");
+    platform::writeLine("Error Initializing Port!");
+    doorInfo.errorMessage = "Invalid Baudrate Error!  ";
+    writeDebugLog();
+  }
+
+  platform::PortOpenResult opened =
+      platform::openPort(doorInfo.serialPort, doorInfo.portIrq, doorInfo.dataBits,
+                         doorInfo.parity, doorInfo.openSpeed, doorInfo.flowControl,
+                         doorInfo.fossilMode);
+  if (!opened.ok) {
+    // A line that never opened would leave the caller waiting on a door that waits for keys
+    // that cannot come: end at once, and tell the sysop which device failed and why.
+    platform::writeLine("");
+    platform::writeLine("Error Initializing Port!");
+    doorInfo.errorMessage = "Error Opening Port! " + opened.device + " (" + opened.reason + ")  ";
+    writeDebugLog();
+  }
+  doorInfo.portState = "OPEN";
+  doorInfo.localMode = kFalse;
+  platform::setCarrierMode(1);
+}
 
 void exitDoor() {
   // Each step is shielded from the others: a failure while ending must still end the door, with
@@ -15,7 +76,7 @@ void exitDoor() {
   if (!ending) {
     ending = true;
     try {
-      if (caller::doorInfo.portState == "OPEN") platform::closePort();
+      if (doorInfo.portState == "OPEN") platform::closePort();
     } catch (...) {
     }
     try {
@@ -28,6 +89,14 @@ void exitDoor() {
     }
   }
   platform::endProgram();  // restores the sysop's terminal on the way
+}
+
+void stopDoor() {
+  try {
+    if (!isTrue(doorInfo.localMode)) checkCarrier();
+  } catch (...) {
+  }
+  exitDoor();
 }
 
 }  // namespace vk::link

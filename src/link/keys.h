@@ -1,0 +1,24 @@
+// Key input from both keyboards: the sysop's and the caller's.
+#pragma once
+
+#include <string>
+
+namespace vk::link {
+
+/// The key waiting on either keyboard, without waiting: the local keyboard first, then (on a
+/// modem line, when no local key waits) the modem. Empty when none; one byte for an ordinary key;
+/// the zero byte and the scan code for an extended local key.
+std::string readKey();
+
+/// The next byte from the modem as a one-byte text, or empty. Tests the carrier first.
+std::string readModemKey();
+
+/// Where the last key that readKey returned came from.
+enum class KeySource { none, local, modem };
+KeySource lastKeySource();
+
+/// Waits for the next key from either keyboard, costing next to nothing while it waits. The
+/// carrier is watched on every poll of the modem, so a caller who hangs up ends the door here.
+std::string waitForKey();
+
+}  // namespace vk::link

@@ -1,0 +1,44 @@
+#include "link/modem.h"
+
+#include "caller/door_info.h"
+#include "common/text.h"
+#include "link/debug_log.h"
+#include "link/link.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+#include "platform/serial_port.h"
+
+namespace vk::link {
+
+using caller::doorInfo;
+
+bool checkCarrier() {
+  if (isTrue(doorInfo.localMode)) return true;
+  if (platform::carrierLost() == 0) return true;
+  platform::setColour(12);
+  platform::writeLine("");
+  platform::writeLine(common::centreText("(**CARRIER DROPPED**)"));
+  platform::setColour(7);
+  platform::closeAllFiles();
+  exitDoor();
+}
+
+void sendToModem(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) sendCharToModem(text.substr(i, 1));
+}
+
+void sendCharToModem(std::string_view text) {
+  checkCarrier();
+  if (text.empty()) return;
+  auto byte = static_cast<uint8_t>(text[0]);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (platform::sendByte(byte) != 0) return;
+  }
+  doorInfo.errorMessage = "Error Writing Character to Com Port.  ";
+  platform::writeLine(doorInfo.errorMessage);
+  writeDebugLog();
+}
+
+void ringBell() { sendToModem("\x07"); }
+
+}  // namespace vk::link

@@ -1,0 +1,49 @@
+#include "support/modem_line.h"
+
+#include "caller/door_info.h"
+#include "game/startup.h"
+#include "link/link.h"
+#include "platform/console.h"
+#include "platform/program.h"
+#include "platform/serial_port.h"
+
+namespace vk::testing {
+
+using caller::doorInfo;
+
+void setUpLocalDoor() {
+  caller::resetDoorInfo();
+  platform::resetConsole();
+  platform::setCommandLine("");
+  doorInfo.statusForeground = 14;
+  doorInfo.statusBackground = 1;
+  game::fillLocalDefaults();
+  game::deriveSettings();
+  link::startLink();
+}
+
+ModemLine::ModemLine(int32_t speed) {
+  pty.linkAs("COM2");
+  caller::resetDoorInfo();
+  platform::resetConsole();
+  platform::resetDriverCounts();
+  platform::setCommandLine("");
+  doorInfo.connectSpeed = speed;
+  doorInfo.portSpeed = speed;
+  doorInfo.ansiCapable = kTrue;
+  doorInfo.userName = "Vera Castellan";
+  game::settleLinkAfterReader(game::DropFileKind::doorSys);
+  game::deriveSettings();
+  link::startLink();
+}
+
+ModemLine::~ModemLine() { tearDownDoor(); }
+
+void tearDownDoor() {
+  platform::closePort();
+  caller::resetDoorInfo();
+  platform::resetConsole();
+  platform::setCommandLine("");
+}
+
+}  // namespace vk::testing
