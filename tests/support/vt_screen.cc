@@ -94,12 +94,26 @@ int PtyChild::wait(int millis) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+PtyChild& PtyChild::operator=(PtyChild&& o) noexcept {
+  if (this != &o) {
+    this->~PtyChild();
+    pid = o.pid;
+    terminalFd = o.terminalFd;
+    output = std::move(o.output);
+    o.pid = -1;
+    o.terminalFd = -1;
+  }
+  return *this;
+}
+
 PtyChild::~PtyChild() {
   if (pid > 0) {
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   }
   if (terminalFd >= 0) close(terminalFd);
+  pid = -1;
+  terminalFd = -1;
 }
 
 PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,

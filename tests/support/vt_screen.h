@@ -59,6 +59,7 @@ struct PtyChild {
     o.pid = -1;
     o.terminalFd = -1;
   }
+  PtyChild& operator=(PtyChild&& o) noexcept;
   PtyChild(const PtyChild&) = delete;
   PtyChild& operator=(const PtyChild&) = delete;
   ~PtyChild();

@@ -1,0 +1,388 @@
+#include "link/link.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+#include "caller/door_info.h"
+#include "link/debug_log.h"
+#include "link/keys.h"
+#include "link/modem.h"
+#include "link/pause.h"
+#include "platform/console.h"
+#include "platform/program.h"
+#include "platform/serial_port.h"
+#include "support/modem_line.h"
+#include "support/temp_dir.h"
+#include "support/vt_screen.h"
+
+namespace vk::link {
+namespace {
+
+using caller::doorInfo;
+using vk::testing::ModemLine;
+using vk::testing::readFile;
+using vk::testing::TempDir;
+
+std::chrono::system_clock::time_point fixedTime() {
+  std::tm tm{};
+  tm.tm_year = 93;
+  tm.tm_mon = 11;
+  tm.tm_mday = 31;
+  tm.tm_hour = 9;
+  tm.tm_min = 5;
+  tm.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+// [SECTION] Keys
+
+TEST(ReadKey, LocalKeyComesFirst) {
+  ModemLine line;
+  line.pty.send("m");
+  usleep(20000);
+  platform::queueLocalKeys("L");
+  EXPECT_EQ(readKey(), "L");
+  EXPECT_EQ(lastKeySource(), KeySource::local);
+  EXPECT_EQ(readKey(), "m");
+  EXPECT_EQ(lastKeySource(), KeySource::modem);
+  EXPECT_EQ(readKey(), "");
+  EXPECT_EQ(lastKeySource(), KeySource::none);
+}
+
+TEST(ReadKey, ModemBytesAreRawOnePerCall) {
+  ModemLine line;
+  line.pty.send(std::string("\0\x1b[A\xDB", 5));
+  usleep(20000);
+  std::string got;
+  for (int i = 0; i < 5; ++i) got += waitForKey();
+  EXPECT_EQ(got, std::string("\0\x1b[A\xDB", 5));
+  platform::queueLocalKeys(std::string("\0;", 2));
+  EXPECT_EQ(readKey(), std::string("\0;", 2));  // F1 at the console: one key of two bytes
+}
+
+TEST(ReadKey, EachEmptyModemPollTestsTheCarrierOnce) {
+  ModemLine line;
+  platform::resetDriverCounts();
+  EXPECT_EQ(readKey(), "");
+  EXPECT_EQ(platform::driverCounts().carrierTests, 1);
+  platform::queueLocalKeys("k");
+  EXPECT_EQ(readKey(), "k");
+  EXPECT_EQ(platform::driverCounts().carrierTests, 1);  // a local key: the modem is not read
+}
+
+TEST(ReadKey, LocalModeNeverAsksTheDriver) {
+  TempDir dir;
+  vk::testing::setUpLocalDoor();
+  platform::resetDriverCounts();
+  EXPECT_EQ(readKey(), "");
+  platform::queueLocalKeys("x");
+  EXPECT_EQ(readKey(), "x");
+  EXPECT_TRUE(checkCarrier());
+  ringBell();
+  EXPECT_EQ(platform::driverCounts().carrierTests, 0);
+  EXPECT_EQ(platform::driverCounts().sends, 0);
+  vk::testing::tearDownDoor();
+}
+
+// [SECTION] Sending
+
+TEST(SendToModem, OneCarrierTestAndOneSendPerCharacter) {
+  ModemLine line;
+  platform::resetDriverCounts();
+  sendToModem("hello");
+  EXPECT_EQ(platform::driverCounts().carrierTests, 5);
+  EXPECT_EQ(platform::driverCounts().sends, 5);
+  sendToModem("");
+  EXPECT_EQ(platform::driverCounts().carrierTests, 5);
+  ringBell();
+  platform::flushLineOutput();
+  EXPECT_EQ(line.pty.receive(100), "hello\x07");
+}
+
+// [SECTION] Pause prompt
+
+TEST(PausePrompt, ShowsWaitsAndErases) {
+  struct Case {
+    const char* name;
+    std::string promptText;
+    size_t blanks;
+    size_t erased;
+    std::string shownAfter;
+  } cases[] = {
+      {"banner", "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0", 29, 50,
+       "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0"},
+      {"default", "", 26, 53, ""},
+  };
+  for (const auto& c : cases) {
+    ModemLine line;
+    doorInfo.pausePromptText = c.promptText;
+    line.pty.send("z");  // pressed before the prompt: it ends the wait at once
+    usleep(20000);
+    platform::setCursor(5, 1);
+    pausePrompt();
+    platform::flushLineOutput();
+    std::string visible = c.promptText.empty()
+                              ? "\x1b[0;1;33;40mPress <\x1b[0;1;5;31;40mANY KEY\x1b[0;1;33;40m> To "
+                                "Continue\x1b[0m"
+                              : c.promptText;
+    std::string erase;
+    for (size_t i = 0; i < c.erased; ++i) erase += "\b \b";
+    EXPECT_EQ(line.pty.receive(100), "\x1b[0m" + std::string(c.blanks, ' ') + visible + erase)
+        << c.name;
+    EXPECT_EQ(platform::screen().rowText(5), std::string(80, ' ')) << c.name;
+    EXPECT_EQ(platform::cursorRow(), 5);
+    EXPECT_EQ(platform::cursorColumn(), 1) << c.name;
+    if (c.promptText.empty()) {
+      EXPECT_EQ(doorInfo.pausePromptText, kDefaultPausePrompt);
+    }
+  }
+}
+
+TEST(PausePrompt, AnyKeyFromEitherKeyboard) {
+  ModemLine line;
+  platform::queueLocalKeys(std::string("\0D", 2));  // F10 at the console
+  pausePrompt();
+  line.pty.send(std::string(1, '\0'));  // a zero byte from the caller
+  usleep(20000);
+  pausePrompt();
+  EXPECT_EQ(readKey(), "");
+}
+
+// [SECTION] Start-up and exit
+
+TEST(StartLink, SpeedsAccepted) {
+  for (int32_t s : {300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200}) {
+    EXPECT_TRUE(isAcceptedSpeed(s)) << s;
+  }
+  for (int32_t s : {0, 110, 600, 2401, 14400, 28800, 33600, 56000, 230400, -9600}) {
+    EXPECT_FALSE(isAcceptedSpeed(s)) << s;
+  }
+  ModemLine line(115200);
+  EXPECT_EQ(doorInfo.portState, "OPEN");
+  EXPECT_EQ(doorInfo.localMode, kFalse);
+  termios t{};
+  tcgetattr(line.pty.lineSideFd(), &t);
+  EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B115200));
+  EXPECT_NE(t.c_cflag & CRTSCTS, 0u);  // above 2400: both flow controls
+}
+
+TEST(StartLink, LocalModeOpensNoPort) {
+  TempDir dir;
+  vk::testing::setUpLocalDoor();
+  EXPECT_EQ(doorInfo.localMode, kTrue);
+  EXPECT_EQ(doorInfo.portState, "");
+  EXPECT_EQ(platform::lineFd(), -1);
+  vk::testing::tearDownDoor();
+}
+
+// The ways the link start-up ends the door itself.
+TEST(StartLink, RefusedSpeedsEndThroughTheDebugLog) {
+  for (int32_t speed : {600, 14400}) {
+    TempDir dir;
+    vk::testing::PtyPair pty;
+    pty.linkAs("COM2");
+    platform::pinClock(fixedTime());
+    EXPECT_EXIT(
+        {
+          vk::testing::ModemLine* never = nullptr;
+          (void)never;
+          caller::resetDoorInfo();
+          doorInfo.openSpeed = speed;
+          doorInfo.serialPort = 2;
+          doorInfo.doorTitle = "VORTEX KEEP ARENA!!!";
+          startLink();
+        },
+        ::testing::ExitedWithCode(0), "");
+    platform::pinClock(std::nullopt);
+    EXPECT_EQ(readFile("DEBUG.MUL"),
+              "Invalid Baudrate Error!  VORTEX KEEP ARENA!!! Date >12-31-1993 09:05:00\r\n");
+    EXPECT_EQ(pty.receive(50), "");
+  }
+}
+
+TEST(StartLink, PortThatCannotOpenEndsThroughTheDebugLog) {
+  struct Case {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"file", "Error Opening Port! COM2 (not a serial device)  "},
+      {"dangling", "Error Opening Port! COM2 (No such file or directory)  "},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (std::string(c.name) == "file") vk::testing::writeFile("COM2", "x");
+    if (std::string(c.name) == "dangling") symlink("/nonexistent/tty", "COM2");
+    EXPECT_EXIT(
+        {
+          caller::resetDoorInfo();
+          doorInfo.openSpeed = 9600;
+          doorInfo.serialPort = 2;
+          doorInfo.doorTitle = "T";
+          startLink();
+        },
+        ::testing::ExitedWithCode(0), "");
+    std::string log = readFile("DEBUG.MUL");
+    EXPECT_EQ(log.substr(0, log.find("T Date >")), c.message) << c.name;
+  }
+}
+
+TEST(DebugLog, LineLayoutAndAppending) {
+  TempDir dir;
+  platform::pinClock(fixedTime());
+  caller::resetDoorInfo();
+  doorInfo.errorMessage = "CHAIN.TXT not found Error!";
+  EXPECT_EQ(debugLogLine(), "CHAIN.TXT not found Error! Date >12-31-1993 09:05:00");
+  EXPECT_EXIT(writeDebugLog(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(readFile("DEBUG.MUL"), "CHAIN.TXT not found Error! Date >12-31-1993 09:05:00\r\n");
+
+  doorInfo.errorMessage = "Error Writing Character to Com Port.  ";
+  doorInfo.doorTitle = "VORTEX KEEP ARENA!!!";
+  EXPECT_EXIT(writeDebugLog(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(readFile("DEBUG.MUL"),
+            "CHAIN.TXT not found Error! Date >12-31-1993 09:05:00\r\n"
+            "Error Writing Character to Com Port.  VORTEX KEEP ARENA!!! Date >12-31-1993 "
+            "09:05:00\r\n");
+  platform::pinClock(std::nullopt);
+  caller::resetDoorInfo();
+}
+
+TEST(DebugLog, FindsTheLogWhateverItsCase) {
+  TempDir dir;
+  vk::testing::writeFile("debug.mul", "earlier\r\n");
+  caller::resetDoorInfo();
+  doorInfo.errorMessage = "X";
+  EXPECT_EXIT(writeDebugLog(), ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(readFile("debug.mul").substr(0, 17), "earlier\r\nX Date >");
+  EXPECT_FALSE(vk::testing::pathExists("DEBUG.MUL"));
+  caller::resetDoorInfo();
+}
+
+// [SECTION] The door as its own process: the sysop's screen and the caller's line
+
+struct DoorRun {
+  TempDir dir;
+  vk::testing::PtyPair line;
+  vk::testing::PtyChild door;
+  explicit DoorRun(const std::string& scenario, bool cookedLine = false) {
+    line.linkAs("COM2");
+    if (cookedLine) {
+      termios t{};
+      tcgetattr(line.lineSideFd(), &t);
+      t.c_lflag |= ECHO | ICANON | ISIG;
+      t.c_iflag |= ICRNL;
+      tcsetattr(line.lineSideFd(), TCSANOW, &t);
+    }
+    door = vk::testing::spawnOnPty({VK_LINK_PROBE, scenario}, dir.path(), 25, 80);
+  }
+  /// The sysop's screen as it stood before the terminal was handed back.
+  std::unique_ptr<vk::testing::VtScreen> lastScreen() {
+    auto vt = std::make_unique<vk::testing::VtScreen>(25, 80);
+    std::string out = door.output;
+    size_t restore = out.rfind("\x1b[?1049l");
+    vt->feed(restore == std::string::npos ? out : out.substr(0, restore));
+    return vt;
+  }
+};
+
+bool showsCarrierDropped(vk::testing::VtScreen& vt, int* row = nullptr) {
+  for (int r = 1; r <= 25; ++r) {
+    std::string text = vt.rowText(r);
+    if (text == std::string(29, ' ') + "(**CARRIER DROPPED**)" + std::string(30, ' ')) {
+      if (row) *row = r;
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(CarrierDrop, MidwayThroughALongText) {
+  DoorRun run("longtext");
+  std::string got = run.line.receiveExactly(30000, 5000);
+  ASSERT_EQ(got.size(), 30000u);
+  run.line.hangUp();
+  EXPECT_EQ(run.door.wait(), 0);
+  // What arrived is exactly the start of what the door meant to send.
+  std::string expected;
+  for (int i = 0; expected.size() < got.size(); ++i) {
+    expected += "\x1b[0;1;33;40mline " + std::to_string(i) + " of the long text\r\n";
+  }
+  EXPECT_EQ(got, expected.substr(0, got.size()));
+  auto vt = run.lastScreen();
+  int row = 0;
+  ASSERT_TRUE(showsCarrierDropped(*vt, &row));
+  EXPECT_EQ(vt->cell(row, 30).fg, 9);  // light red (the terminal's bright red)
+  EXPECT_FALSE(vk::testing::pathExists(run.dir.at("DEBUG.MUL")));
+}
+
+TEST(CarrierDrop, WhileThePausePromptWaits) {
+  DoorRun run("pause");
+  std::string banner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
+  std::string expected = "\x1b[0m" + std::string(29, ' ') + banner;
+  EXPECT_EQ(run.line.receiveExactly(expected.size(), 5000), expected);
+  run.line.hangUp();
+  EXPECT_EQ(run.door.wait(), 0);
+  auto vt = run.lastScreen();
+  EXPECT_TRUE(showsCarrierDropped(*vt));
+  EXPECT_EQ(vt->rowText(1).substr(29, 7), "\xE2\x96\x91\xE2\x96\x92\xE2");  // not erased
+  EXPECT_FALSE(vk::testing::pathExists(run.dir.at("DEBUG.MUL")));
+}
+
+TEST(CarrierDrop, AKeyEndsThePauseAndTheDoorGoesOn) {
+  DoorRun run("pause");
+  run.line.receiveExactly(54, 5000);
+  run.line.send("k");
+  std::string erase;
+  for (int i = 0; i < 50; ++i) erase += "\b \b";
+  EXPECT_EQ(run.line.receiveExactly(erase.size() + 5, 5000), erase + "after");
+  EXPECT_EQ(run.door.wait(), 0);
+}
+
+TEST(StopSignals, EndTheDoorAndRestoreTheLine) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+    // The line as a BBS might leave it: cooked, with echo. The door takes it raw and must give
+    // it back as it found it.
+    DoorRun run("pause", /*cookedLine=*/true);
+    termios before{};
+    tcgetattr(run.line.lineSideFd(), &before);
+    run.line.receiveExactly(54, 5000);
+    termios during{};
+    tcgetattr(run.line.lineSideFd(), &during);
+    kill(run.door.pid, sig);
+    EXPECT_EQ(run.door.wait(), 0) << sig;
+    termios after{};
+    tcgetattr(run.line.lineSideFd(), &after);
+    EXPECT_NE(during.c_lflag, before.c_lflag) << sig;  // the door had the line raw
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << sig;
+    EXPECT_EQ(after.c_iflag, before.c_iflag) << sig;
+    EXPECT_NE(run.door.output.rfind("\x1b[?1049l"), std::string::npos) << sig;
+    auto vt = run.lastScreen();
+    EXPECT_FALSE(showsCarrierDropped(*vt)) << sig;  // the caller is still there
+  }
+}
+
+TEST(CreditBanner, ShownForTheSwitchOnly) {
+  struct Case {
+    const char* args;
+    bool banner;
+  } cases[] = {{"-tkw lib", true}, {"  node3 -TKW LIB now", true}, {"-TKWLIB", false}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    auto door = vk::testing::spawnOnPty({"/bin/sh", "-c", std::string(VK_DOOR_BINARY) + " " + c.args},
+                                        dir.path(), 25, 80);
+    EXPECT_EQ(door.wait(), 0) << c.args;
+    vk::testing::VtScreen vt(25, 80);
+    std::string out = door.output;
+    size_t restore = out.rfind("\x1b[?1049l");
+    vt.feed(restore == std::string::npos ? out : out.substr(0, restore));
+    bool shown = vt.rowText(3).rfind(std::string(creditBanner()), 0) == 0;
+    EXPECT_EQ(shown, c.banner) << c.args;
+  }
+}
+
+}  // namespace
+}  // namespace vk::link
