@@ -29,6 +29,7 @@ play: build
 
 bench: build
 	build/bench_idle_wait 10
+	build/bench_door_wait build/link_probe 10 50
 
 clean:
 	rm -rf build build-sanitize
