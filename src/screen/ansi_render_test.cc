@@ -1,0 +1,189 @@
+#include "screen/ansi_render.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "caller/door_info.h"
+#include "platform/console.h"
+#include "support/temp_dir.h"
+
+namespace vk::screen {
+namespace {
+
+using caller::doorInfo;
+using platform::Cell;
+using platform::screen;
+
+// The local screen as the start-up leaves it with the status line: rows 1 to 24 scroll, row 25
+// holds a marked status row.
+class AnsiRender : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    caller::resetDoorInfo();
+    platform::resetConsole();
+    resetAnsiScreenState();
+    doorInfo.statusLineOn = kTrue;
+    platform::setCursor(25, 1);
+    platform::setColour(14, 1);
+    platform::writeText(std::string(80, '#'));
+    platform::setTextRegion(1, 24);
+    platform::setColour(7, 0);
+    platform::setCursor(1, 1);
+  }
+  void TearDown() override {
+    caller::resetDoorInfo();
+    platform::resetConsole();
+    resetAnsiScreenState();
+  }
+  static void statusRowIntact() { EXPECT_EQ(screen().rowText(25), std::string(80, '#')); }
+};
+
+TEST_F(AnsiRender, TextWithoutSequencesEndsWithALineEnd) {
+  renderAnsiLocally("plain words");
+  EXPECT_EQ(screen().rowText(1).substr(0, 11), "plain words");
+  EXPECT_EQ(platform::cursorRow(), 2);
+  EXPECT_EQ(platform::cursorColumn(), 1);
+  renderAnsiLocally("\x1b" "X lone escape");  // not followed by "[": plain text
+  EXPECT_EQ(screen().rowText(2).substr(0, 14), "\x1b" "X lone escape");
+}
+
+TEST_F(AnsiRender, Colours) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int fg, bg;  // of the last character written
+  } cases[] = {
+      {"yellow", "abc\x1b[1;33mxyz", 14, 0},
+      {"yellow on blue", "\x1b[0;1;33;44mY", 14, 1},
+      {"reset comes last", "\x1b[1;0mX", 7, 0},
+      {"reverse does not swap", "\x1b[0;33;44m\x1b[7mR", 0, 7},
+      {"concealed", "\x1b[0;1;5;36m\x1b[8mC", 24, 0},
+      {"leading zero ignored", "\x1b[0;1;34m\x1b[01;33mZ", 14, 0},
+      {"unknown parameters ignored", "\x1b[0m\x1b[22;39;4;00;31mU", 4, 0},
+      {"blinking light red", "\x1b[0;1;5;31;40mB", 28, 0},
+      {"no parameters keeps the state", "\x1b[0;32;41m\x1b[mG", 2, 4},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    renderAnsiLocally(c.text);
+    int col = static_cast<int>(screen().rowText(1).find_last_not_of(' ')) + 1;
+    EXPECT_EQ(screen().cell(1, col).fg, c.fg) << c.name;
+    EXPECT_EQ(screen().cell(1, col).bg, c.bg) << c.name;
+  }
+  SetUp();
+  renderAnsiLocally("abc\x1b[1;33mxyz");
+  EXPECT_EQ(screen().cell(1, 1).fg, 7);  // abc in the colour in force
+}
+
+TEST_F(AnsiRender, FirstBrightIsDarkGreyBecauseTheStateStartsBlack) {
+  renderAnsiLocally("\x1b[1mD");
+  EXPECT_EQ(screen().cell(1, 1), (Cell{'D', 8, 0}));
+}
+
+TEST_F(AnsiRender, ColoursCarryAcrossCalls) {
+  renderAnsiLocally("\x1b[1;33mRed");
+  renderAnsiLocally("Blue");
+  EXPECT_EQ(screen().cell(2, 1), (Cell{'B', 14, 0}));
+}
+
+TEST_F(AnsiRender, Positions) {
+  struct Case {
+    const char* name;
+    std::string setup, seq;
+    int row, col;
+  } cases[] = {
+      {"row and column", "", "\x1b[10;20H", 10, 20},
+      {"f as H", "", "\x1b[3;4f", 3, 4},
+      {"empty first parameter", "\x1b[5;7H", "\x1b[;20H", 20, 7},
+      {"repeat the stored position", "\x1b[6;9H\x1b[2;2f", "\x1b[H", 2, 2},
+      {"nothing stored is 1,1", "", "\x1b[H", 1, 1},
+      {"fraction rounds to even", "", "\x1b[2.5;3.5H", 2, 4},
+      {"far off clamps", "", "\x1b[0;-5H", 1, 1},
+      {"huge numbers clamp", "", "\x1b[99999999999;7H", 24, 7},
+      {"up", "\x1b[3;10H", "\x1b[5A", 1, 10},
+      {"up without a number", "\x1b[3;10H", "\x1b[A", 3, 10},
+      {"down", "\x1b[3;10H", "\x1b[4B", 7, 10},
+      {"right", "\x1b[3;10H", "\x1b[5C", 3, 15},
+      {"left past the edge", "\x1b[3;10H", "\x1b[50D", 3, 1},
+      {"restore before any save", "\x1b[9;9H", "\x1b[u", 1, 1},
+      {"save and restore", "\x1b[4;6H\x1b[s\x1b[10;10H", "\x1b[u", 4, 6},
+      {"ignored finals", "\x1b[4;6H", "\x1b[?7h\x1b[0p", 4, 6},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    // Moves act within one call; the line end that ends every call is left out of the check by
+    // placing the cursor in the last sequence of the call.
+    renderAnsiLocally(c.setup + c.seq + "\x1b[s");
+    EXPECT_EQ(ansiScreenState.savedRow, c.row) << c.name;
+    EXPECT_EQ(ansiScreenState.savedColumn, c.col) << c.name;
+    statusRowIntact();
+  }
+}
+
+TEST_F(AnsiRender, RowTwentyFiveScrollsInsteadOfWritingThere) {
+  renderAnsiLocally("top");
+  renderAnsiLocally("\x1b[99;99HX");
+  EXPECT_EQ(ansiScreenState.targetRow, 25);
+  EXPECT_EQ(screen().cell(23, 80).ch, 'X');  // written on row 24, which the line end scrolled up
+  EXPECT_EQ(screen().rowText(1).substr(0, 3), "   ");  // rows 1 to 24 went up
+  statusRowIntact();
+}
+
+TEST_F(AnsiRender, EraseAndClear) {
+  renderAnsiLocally("\x1b[2;1H" + std::string(80, 'x'));
+  renderAnsiLocally("\x1b[2;75H\x1b[K\x1b[s");
+  EXPECT_EQ(screen().rowText(2), std::string(74, 'x') + std::string(6, ' '));
+  EXPECT_EQ(ansiScreenState.savedColumn, 75);
+  renderAnsiLocally("\x1b[J\x1b[0J");
+  EXPECT_EQ(screen().rowText(2), std::string(74, 'x') + std::string(6, ' '));
+  renderAnsiLocally("\x1b[2J");
+  EXPECT_EQ(screen().rowText(2), std::string(80, ' '));
+  statusRowIntact();
+  doorInfo.statusLineOn = kFalse;
+  renderAnsiLocally("\x1b[2J");
+  EXPECT_EQ(screen().rowText(25), std::string(80, ' '));
+}
+
+TEST_F(AnsiRender, UnrecognisedFinalRunsOnToTheNextFinal) {
+  // ESC [?7l has no final of its own: the sequence runs on to the "m" of "more", whose handler
+  // finds no parameter it knows; what follows is text.
+  renderAnsiLocally("\x1b[0;32m\x1b[?7lxyz more text");
+  EXPECT_EQ(screen().rowText(1).substr(0, 8), "ore text");
+  EXPECT_EQ(screen().cell(1, 1).fg, 2);
+}
+
+TEST_F(AnsiRender, UnfinishedSequenceIsDroppedAtTheEnd) {
+  renderAnsiLocally("ab\x1b[1;3");
+  EXPECT_EQ(screen().rowText(1).substr(0, 4), "ab  ");
+  EXPECT_EQ(platform::cursorRow(), 2);
+  renderAnsiLocally("\x1b[");
+  EXPECT_EQ(platform::cursorRow(), 3);
+}
+
+// Every prefix of a busy screen file: the cursor stays on the screen and row 25 is never written.
+TEST_F(AnsiRender, EveryPrefixOfABusyScreenKeepsRowTwentyFive) {
+  std::string dir = std::string(VK_SHARED_TESTDATA) + "/ansi-art";
+  if (!vk::testing::pathExists(dir)) GTEST_SKIP() << "no shared ANSI art at " << dir;
+  std::string busy;
+  for (const char* name : {"bs-alove.ans", "cl_-al02.ans", "n-silove.ans"}) {
+    busy += vk::testing::readFile(dir + "/" + name);
+  }
+  ASSERT_GT(busy.size(), 10000u);
+  busy += "\x1b[25;1Hrow25\x1b[99B\x1b[s\x1b[u\x1b[K\x1b[30;90f\x1b[2J";
+  for (size_t len = 0; len <= busy.size(); len += 97) {
+    SetUp();
+    renderAnsiLocally(std::string_view(busy).substr(0, len));
+    EXPECT_GE(platform::cursorRow(), 1);
+    EXPECT_LE(platform::cursorRow(), 24) << len;
+    EXPECT_GE(platform::cursorColumn(), 1);
+    EXPECT_LE(platform::cursorColumn(), 81);
+    if (screen().rowText(25) != std::string(80, '#')) {
+      ADD_FAILURE() << "row 25 written at prefix " << len;
+      break;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vk::screen
