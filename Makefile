@@ -24,8 +24,13 @@ test-sanitize: build-sanitize/CMakeCache.txt
 	cd build-sanitize && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# A fresh play folder under build/ from the screens and the sample character; the sources in
+# the repository are never touched.
 play: build
-	@build/vkarena
+	@rm -rf build/play && mkdir -p build/play
+	@cp screens/*.ans sample/node.dat sample/node3.def build/play/
+	@cd build/play && ../vkarena
+	@echo "The record is build/play/node3.def; its reward total is now $$(sed -n 10p build/play/node3.def | tr -d ' \r')."
 
 bench: build
 	build/bench_idle_wait 10

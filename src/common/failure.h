@@ -15,6 +15,7 @@ enum class FailureKind {
   fileNotFound,     // a file that must exist does not
   readPastEnd,      // an item or a line was asked for after the end of the data
   overflow,         // a number does not fit its field
+  notANumber,       // a line that must hold a number holds something else
   badFileName,      // a name that cannot be opened as a file at all
   fileNotWritable,  // a file that cannot be created, written or closed
   fileNotReadable,  // a file that exists but cannot be read

@@ -104,6 +104,11 @@ int32_t readNumberItem(File& file, int width) {
 
 bool atEndOfData(File& file) { return peekData(file) == kEnd; }
 
+bool onlyBlanksLeft(File& file) {
+  skipBlanksAndTabs(file);
+  return peekData(file) == kEnd;
+}
+
 void writeTextItem(File& file, std::string_view text) {
   std::string line(text);
   line += "\r\n";

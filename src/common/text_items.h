@@ -31,6 +31,10 @@ int32_t readNumberItem(platform::File& file, int width);
 /// True when nothing but ignored line feeds is left before the end of the file or a byte 26.
 bool atEndOfData(platform::File& file);
 
+/// Passes over blanks and tabs (which the next item would skip anyway) and tells whether the
+/// data ends there: true for nothing but blanks, tabs and ignored line feeds left.
+bool onlyBlanksLeft(platform::File& file);
+
 /// Writes `text` and CR LF.
 void writeTextItem(platform::File& file, std::string_view text);
 

@@ -3,6 +3,7 @@
 #include "caller/door_info.h"
 #include "common/failure.h"
 #include "common/text.h"
+#include "game/arena_duel.h"
 #include "link/link.h"
 #include "platform/console.h"
 #include "platform/program.h"
@@ -118,6 +119,7 @@ void runDoor(std::string_view rawCommandLine) {
     settleLinkAfterReader(kind);
     deriveSettings();
     link::startLink();
+    runArenaDuel();
   });
 }
 

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -285,6 +287,88 @@ void File::close() {
   if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   if (err != 0 && writing_) {
     throw Failure(FailureKind::fileNotWritable, std::string("close: ") + std::strerror(err));
+  }
+}
+
+Replacement Replacement::begin(std::string_view name) {
+  std::string target = resolveDosName(name);
+  if (target.empty() || target.find('\0') != std::string::npos) {
+    throw Failure(FailureKind::badFileName, "bad record file name");
+  }
+  // Replace the file a link points to, not the link.
+  if (char* real = realpath(target.c_str(), nullptr)) {
+    target = real;
+    free(real);
+  }
+  size_t slash = target.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string tmpl = (dir == "." ? std::string() : dir) + "." + base + ".new-XXXXXX";
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) {
+    throw Failure(FailureKind::fileNotWritable, tmpl + ": " + std::strerror(errno));
+  }
+  // The old file's permissions, or what a newly created file would have had.
+  struct stat old;
+  if (stat(target.c_str(), &old) == 0) {
+    fchmod(fd, old.st_mode & 07777);
+    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
+      // Only a privileged door can give the file back to its owner; the contents still go in.
+    }
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  Replacement r;
+  r.target_ = target;
+  r.temporary_ = tmpl;
+  r.file_ = File();
+  r.file_.fd_ = fd;
+  r.file_.writing_ = true;
+  r.file_.enrol();
+  return r;
+}
+
+Replacement::Replacement(Replacement&& other) noexcept
+    : target_(std::move(other.target_)),
+      temporary_(std::move(other.temporary_)),
+      file_(std::move(other.file_)) {
+  other.temporary_.clear();
+}
+
+Replacement::~Replacement() {
+  if (temporary_.empty()) return;
+  try {
+    file_.close();
+  } catch (...) {
+  }
+  unlink(temporary_.c_str());
+}
+
+void Replacement::commit() {
+  try {
+    file_.flushToDisk();
+    file_.close();
+  } catch (...) {
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    throw;
+  }
+  if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+    int err = errno;
+    unlink(temporary_.c_str());
+    temporary_.clear();
+    throw Failure(FailureKind::fileNotWritable, target_ + ": " + std::strerror(err));
+  }
+  temporary_.clear();
+  // The rename itself reaches the disk with the directory.
+  size_t slash = target_.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
   }
 }
 

@@ -77,10 +77,38 @@ class File {
 
   int fd_ = -1;
   bool memory_ = false;
+  friend class Replacement;
   std::string buffer_;  // bytes read ahead, or bytes waiting to be written
   size_t next_ = 0;     // the next unread byte of buffer_
   bool end_ = false;    // the system has no more bytes to read
   bool writing_ = false;
+};
+
+/// A new version of a file, written beside it and put in its place in one step, so that the
+/// file is always either the old version or the new one, never a part. The new version keeps the
+/// old file's permissions (and owner, where the system allows).
+class Replacement {
+ public:
+  /// Starts the new version of `name` (resolved as above; through a link, of the file it points
+  /// to). Raises Failure(fileNotWritable) when the directory takes no new file.
+  static Replacement begin(std::string_view name);
+  Replacement(Replacement&& other) noexcept;
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+  Replacement& operator=(Replacement&&) = delete;
+  /// Throws away an uncommitted new version.
+  ~Replacement();
+
+  File& file() { return file_; }
+  /// Writes the new version to disk and puts it in the old one's place. Raises
+  /// Failure(fileNotWritable) when any step fails; the old file is then left as it was.
+  void commit();
+
+ private:
+  Replacement() = default;
+  std::string target_;     // the file being replaced
+  std::string temporary_;  // the new version until commit
+  File file_ = File::fromBytes("");
 };
 
 /// Closes every file the door has open, writing out what is buffered; failures are ignored,

@@ -1,0 +1,197 @@
+#include "game/arena_duel.h"
+
+#include <limits>
+#include <random>
+
+#include "common/number.h"
+#include "common/text.h"
+#include "game/character_record.h"
+#include "link/keys.h"
+#include "link/pause.h"
+#include "platform/console.h"
+#include "screen/ansi_file.h"
+#include "screen/colour_output.h"
+
+namespace vk::game {
+
+namespace {
+
+constexpr char kCallerFigure = '\x02';     // ☻
+constexpr char kOpponentFigure = '\xCE';   // ╬
+constexpr char kTrail = '-';
+constexpr char kStrikeFrames[] = {'\xB0', '\xB1', '\xB2', '\xDB'};  // ░ ▒ ▓ █
+constexpr char kHiddenRewardKey = '\xDB';
+
+// Arithmetic on the duel's 16-bit values holds at the bounds instead of wrapping.
+int16_t saturate16(int32_t v) {
+  if (v > std::numeric_limits<int16_t>::max()) return std::numeric_limits<int16_t>::max();
+  if (v < std::numeric_limits<int16_t>::min()) return std::numeric_limits<int16_t>::min();
+  return static_cast<int16_t>(v);
+}
+
+int32_t saturatingAdd32(int32_t a, int32_t b) {
+  int64_t sum = static_cast<int64_t>(a) + b;
+  if (sum > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (sum < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(sum);
+}
+
+// One drawing: the cursor to the cell, then the colour string and the characters together.
+void draw(DuelState& d, int16_t fg, int16_t row, int16_t col, std::string_view what) {
+  d.drawColour = screen::colourString(fg, 0);
+  screen::positionCursor(row, col);
+  screen::writeColouredToConsoleDevice(d.drawColour + std::string(what));
+}
+
+void drawCaller(DuelState& d) { draw(d, 13, d.playerRow, d.playerCol, std::string(1, kCallerFigure)); }
+void drawOpponent(DuelState& d) {
+  draw(d, 2, d.opponentRow, d.opponentCol, std::string(1, kOpponentFigure));
+}
+
+bool adjacent(const DuelState& d) {
+  return d.playerCol - 2 < d.opponentCol && d.opponentCol < d.playerCol + 2 &&
+         d.playerRow - 2 < d.opponentRow && d.opponentRow < d.playerRow + 2;
+}
+
+void keepInArena(int16_t& col, int16_t& row) {
+  if (col < kArenaLeft) col = kArenaLeft;
+  if (row < kArenaTop) row = kArenaTop;
+  if (col > kArenaRight) col = kArenaRight;
+  if (row > kArenaBottom) row = kArenaBottom;
+}
+
+// A strike on the cell (row, col): the tone, the damage, the four frames in light red, and the
+// target drawn again in its own colour.
+void strike(DuelState& d, int frequency, int16_t& targetHitPoints, int16_t blow, int16_t row,
+            int16_t col) {
+  platform::playTone(frequency, 0.1f);
+  targetHitPoints = saturate16(static_cast<int32_t>(targetHitPoints) - blow);
+  d.drawColour = screen::colourString(12, 0);
+  for (char frame : kStrikeFrames) {
+    screen::positionCursor(row, col);
+    screen::writeColouredToConsoleDevice(d.drawColour + std::string(1, frame));
+  }
+}
+
+void callerStrikes(DuelState& d) {
+  if (!adjacent(d)) return;
+  strike(d, 40, d.opponentHitPoints, d.playerBlow, d.opponentRow, d.opponentCol);
+  drawOpponent(d);
+}
+
+void opponentStrikes(DuelState& d) {
+  if (!adjacent(d)) return;
+  strike(d, 60, d.playerHitPoints, d.opponentBlow, d.playerRow, d.playerCol);
+  drawCaller(d);
+}
+
+void callersTurn(DuelState& d, CharacterRecord& record) {
+  drawCaller(d);
+  d.lastKey = link::waitForKey();
+  const std::string& k = d.lastKey;
+  auto trail = [&] { draw(d, 1, d.playerRow, d.playerCol, std::string(1, kTrail)); };
+  if (k == "8") {
+    trail();
+    d.playerRow = saturate16(d.playerRow - 1);
+  } else if (k == "6") {
+    trail();
+    d.playerCol = saturate16(d.playerCol + 1);
+  } else if (k == "2") {
+    trail();
+    d.playerRow = saturate16(d.playerRow + 1);
+  } else if (k == "4") {
+    trail();
+    d.playerCol = saturate16(d.playerCol - 1);
+  } else if (k == std::string(1, kHiddenRewardKey)) {
+    // The sysop's own key: from the modem line this byte is an ordinary key (a caller's terminal
+    // sends it easily, as the first byte of many UTF-8 characters) and does nothing.
+    if (link::lastKeySource() == link::KeySource::local) {
+      record.rewardTotal = saturatingAdd32(record.rewardTotal, 1000000000);
+    }
+  } else if (k == "a") {
+    callerStrikes(d);
+  }
+  if (d.opponentCol == d.playerCol && d.opponentRow == d.playerRow) {
+    d.playerCol = saturate16(d.playerCol - 1);
+  }
+  keepInArena(d.playerCol, d.playerRow);
+}
+
+void opponentsTurn(DuelState& d) {
+  drawOpponent(d);
+  if (++d.opponentMoveCount < 2) return;
+  d.opponentMoveCount = 0;
+  draw(d, 1, d.opponentRow, d.opponentCol, std::string(1, kTrail));
+  if (d.opponentCol > d.playerCol) --d.opponentCol;
+  if (d.opponentRow > d.playerRow) --d.opponentRow;
+  if (d.opponentCol < d.playerCol) ++d.opponentCol;
+  if (d.opponentRow < d.playerRow) ++d.opponentRow;
+  if (d.opponentCol == d.playerCol && d.opponentRow == d.playerRow) ++d.opponentCol;
+  keepInArena(d.opponentCol, d.opponentRow);
+  drawOpponent(d);
+  if (++d.opponentAttackCount < 3) return;
+  d.opponentAttackCount = 0;
+  opponentStrikes(d);
+}
+
+// A minus sign for a negative value, a blank otherwise, then the digits; nothing pads it, so a
+// shorter number leaves the end of a longer one standing.
+std::string decimalText(int16_t v) { return (v < 0 ? "-" : " ") + common::numberText(v); }
+
+void showHitPoints(DuelState& d) {
+  d.drawColour = screen::colourString(randomUpTo(15), 0);
+  screen::positionCursor(22, 30);
+  screen::writeColouredToConsoleDevice(d.drawColour + decimalText(d.playerHitPoints));
+  d.drawColour = screen::colourString(randomUpTo(15), 0);
+  screen::positionCursor(22, 50);
+  screen::writeColouredToConsoleDevice(d.drawColour + decimalText(d.opponentHitPoints));
+}
+
+}  // namespace
+
+int16_t randomUpTo(int16_t n) {
+  float seconds = platform::secondsSinceMidnight();
+  std::mt19937 generator(static_cast<uint32_t>(seconds * 100.0f));
+  double r = std::generate_canonical<double, 32>(generator);
+  if (r >= 1.0) r = 0.0;  // the draw is from 0 up to but not including 1
+  return saturate16(common::wholePartToInt32(n * r) + 1);
+}
+
+void runArenaDuel() {
+  std::string recordName = findRecordFile();
+  CharacterRecord record = readCharacterRecord(recordName);
+
+  screen::showAnsiFile("vkarena1.ans", kFalse);
+  link::pausePrompt();
+  screen::showAnsiFile("vkarena2.ans", kFalse);
+
+  DuelState d;
+  int16_t hp = record.hitPoints;
+  d.startHitPoints = hp;
+  d.playerHitPoints = hp;
+  d.playerBlow = common::roundToInt16(hp / 10.0);
+  d.opponentBlow = common::roundToInt16(hp / 4.0);
+  d.opponentHitPoints = saturate16(2 * static_cast<int32_t>(hp));
+
+  for (;;) {
+    callersTurn(d, record);
+    opponentsTurn(d);
+    if (d.playerHitPoints < 0 || d.opponentHitPoints < 0) break;
+    if (common::upperCaseAscii(d.lastKey) == "Q") break;
+    showHitPoints(d);
+  }
+
+  if (d.playerHitPoints < 0) {
+    screen::showAnsiFile("ulose.ans", kFalse);
+    link::pausePrompt();
+  }
+  if (d.opponentHitPoints < 0) {
+    screen::showAnsiFile("uwon.ans", kFalse);
+    record.rewardTotal = saturatingAdd32(record.rewardTotal, 1000);
+    link::pausePrompt();
+  }
+  record.hitPoints = d.startHitPoints;
+  writeCharacterRecord(recordName, record);
+}
+
+}  // namespace vk::game

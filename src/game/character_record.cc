@@ -1,0 +1,157 @@
+#include "game/character_record.h"
+
+#include <vector>
+
+#include "common/failure.h"
+#include "common/number.h"
+#include "common/text_items.h"
+#include "platform/dos_file.h"
+
+namespace vk::game {
+
+using platform::File;
+using platform::OpenMode;
+
+namespace {
+
+constexpr int kLines = 25;
+
+// The next line of an item file: up to its CR (the LF after it taken along), lone LFs and
+// bytes of code 0 left out, a byte 26 ending the data. False at the end of the data.
+bool readLine(File& f, std::string& line) {
+  line.clear();
+  int b = f.peekByte();
+  while (b == '\n') {
+    f.readByte();
+    b = f.peekByte();
+  }
+  if (b < 0 || b == 26) return false;
+  for (b = f.readByte(); b >= 0 && b != 26; b = f.readByte()) {
+    if (b == '\r') {
+      if (f.peekByte() == '\n') f.readByte();
+      return true;
+    }
+    if (b != '\n' && b != 0) line += static_cast<char>(b);
+    if (f.peekByte() == 26) break;
+  }
+  return true;
+}
+
+std::string_view trimmed(std::string_view s) {
+  size_t start = s.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  s.remove_prefix(start);
+  while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+  return s;
+}
+
+// A text line as one item: leading blanks and tabs and trailing blanks dropped, commas kept; a
+// line that opens with a double quote holds what stands up to the next one.
+std::string textLine(std::string_view line) {
+  std::string_view t = trimmed(line);
+  if (!t.empty() && t[0] == '"') {
+    t.remove_prefix(1);
+    return std::string(t.substr(0, t.find('"')));
+  }
+  return std::string(t);
+}
+
+int32_t numberLine(std::string_view line, int width, int lineNumber) {
+  std::string_view t = trimmed(line);
+  while (!t.empty() && t.back() == '\t') t.remove_suffix(1);
+  if (t.empty()) return 0;
+  double value = 0.0;
+  if (!common::parseDecimal(t, value)) {
+    throw Failure(FailureKind::notANumber,
+                  "record line " + std::to_string(lineNumber) + " holds no number");
+  }
+  return width == 16 ? common::roundToInt16(value) : common::roundToInt32(value);
+}
+
+}  // namespace
+
+std::string findRecordFile() {
+  File f = File::open("node.dat", OpenMode::read);
+  std::string name = common::readTextItem(f);
+  f.close();
+  return name.empty() ? "node3.def" : name;
+}
+
+CharacterRecord readCharacterRecord(std::string_view name) {
+  File f = File::open(name, OpenMode::read);
+  std::vector<std::string> lines(kLines);
+  for (int i = 0; i < kLines; ++i) {
+    if (!readLine(f, lines[static_cast<size_t>(i)])) {
+      throw Failure(FailureKind::readPastEnd,
+                    "record file ends before line " + std::to_string(i + 1));
+    }
+  }
+  f.close();
+  auto text = [&](int n) { return textLine(lines[static_cast<size_t>(n - 1)]); };
+  auto n16 = [&](int n) {
+    return static_cast<int16_t>(numberLine(lines[static_cast<size_t>(n - 1)], 16, n));
+  };
+  auto n32 = [&](int n) { return numberLine(lines[static_cast<size_t>(n - 1)], 32, n); };
+  CharacterRecord r;
+  r.item01 = text(1);
+  r.item02 = n32(2);
+  r.item03 = text(3);
+  r.item04 = n16(4);
+  r.item05 = n16(5);
+  r.hitPoints = n16(6);
+  r.item07 = n16(7);
+  r.item08 = n16(8);
+  r.item09 = n32(9);
+  r.rewardTotal = n32(10);
+  r.item11 = n32(11);
+  r.item12 = n16(12);
+  r.item13 = n16(13);
+  r.item14 = n16(14);
+  r.item15 = n16(15);
+  r.item16 = text(16);
+  r.item17 = n16(17);
+  r.item18 = text(18);
+  r.item19 = n16(19);
+  r.item20 = text(20);
+  r.item21 = text(21);
+  r.item22 = text(22);
+  r.item23 = n16(23);
+  r.item24 = n16(24);
+  r.item25 = text(25);
+  return r;
+}
+
+void writeCharacterRecord(std::string_view name, const CharacterRecord& r) {
+  platform::Replacement next = platform::Replacement::begin(name);
+  File& f = next.file();
+  using common::writeNumberItem;
+  using common::writeTextItem;
+  writeTextItem(f, r.item01);
+  writeNumberItem(f, r.item02);
+  writeTextItem(f, r.item03);
+  writeNumberItem(f, r.item04);
+  writeNumberItem(f, r.item05);
+  writeNumberItem(f, r.hitPoints);
+  writeNumberItem(f, r.item07);
+  writeNumberItem(f, r.item08);
+  writeNumberItem(f, r.item09);
+  writeNumberItem(f, r.rewardTotal);
+  writeNumberItem(f, r.item11);
+  writeNumberItem(f, r.item12);
+  writeNumberItem(f, r.item13);
+  writeNumberItem(f, r.item14);
+  writeNumberItem(f, r.item15);
+  writeTextItem(f, r.item16);
+  writeNumberItem(f, r.item17);
+  writeTextItem(f, r.item18);
+  writeNumberItem(f, r.item19);
+  writeTextItem(f, r.item20);
+  writeTextItem(f, r.item21);
+  writeTextItem(f, r.item22);
+  writeNumberItem(f, r.item23);
+  writeNumberItem(f, r.item24);
+  writeTextItem(f, r.item25);
+  next.commit();
+}
+
+}  // namespace vk::game

@@ -1,0 +1,18 @@
+// ANSI screen files, shown on both screens.
+#pragma once
+
+#include <string_view>
+
+#include "common/flag.h"
+
+namespace vk::screen {
+
+/// Sends the file to the caller item by item, each as it was read (without its line ends and
+/// commas), and shows each item on the local screen through the ANSI interpreter. A key is
+/// polled before every item; with `stopOnBlank` -1 a blank from either keyboard stops the
+/// display, otherwise keys are thrown away. A missing or empty file (an empty one is deleted)
+/// gives "NAME NOT Found!" on both screens and a bell instead. Blanks and tabs at the very end of
+/// the data end the display like the end of the data does.
+void showAnsiFile(std::string_view fileName, Flag stopOnBlank);
+
+}  // namespace vk::screen
