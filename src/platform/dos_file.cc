@@ -304,13 +304,19 @@ Replacement Replacement::begin(std::string_view name) {
   std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
   std::string tmpl = (dir == "." ? std::string() : dir) + "." + base + ".new-XXXXXX";
+  // Only a plain file is replaced: a name that leads to a device, a pipe or a directory is no
+  // record to write over.
+  struct stat old;
+  bool exists = stat(target.c_str(), &old) == 0;
+  if (exists && !S_ISREG(old.st_mode)) {
+    throw Failure(FailureKind::fileNotWritable, target + ": not a plain file");
+  }
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
     throw Failure(FailureKind::fileNotWritable, tmpl + ": " + std::strerror(errno));
   }
   // The old file's permissions, or what a newly created file would have had.
-  struct stat old;
-  if (stat(target.c_str(), &old) == 0) {
+  if (exists) {
     fchmod(fd, old.st_mode & 07777);
     if (fchown(fd, old.st_uid, old.st_gid) != 0) {
       // Only a privileged door can give the file back to its owner; the contents still go in.

@@ -1,0 +1,128 @@
+#include "screen/ansi_file.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "caller/door_info.h"
+#include "platform/console.h"
+#include "platform/serial_port.h"
+#include "screen/ansi_render.h"
+#include "support/modem_line.h"
+
+namespace vk::screen {
+namespace {
+
+using caller::doorInfo;
+using platform::Cell;
+using platform::screen;
+using vk::testing::ModemLine;
+using vk::testing::pathExists;
+using vk::testing::writeFile;
+
+std::string sentAfter(ModemLine& line) {
+  platform::flushLineOutput();
+  return line.pty.receive(100);
+}
+
+TEST(ShowAnsiFile, MissingOrEmptyFileIsReported) {
+  for (bool empty : {false, true}) {
+    ModemLine line;
+    resetAnsiScreenState();
+    if (empty) writeFile("vkarena1.ans", "");
+    platform::setCursor(3, 1);
+    showAnsiFile("vkarena1.ans", kFalse);
+    EXPECT_EQ(sentAfter(line),
+              "\x1b[0;1;33;40mvkarena1.ans \x1b[0;1;5;31;40mNOT\x1b[0;1;33;40m Found!\x07\r\n");
+    EXPECT_EQ(screen().rowText(3).substr(0, 23), "vkarena1.ans NOT Found!");
+    EXPECT_EQ(screen().cell(3, 1), (Cell{'v', 14, 0}));
+    EXPECT_EQ(screen().cell(3, 14), (Cell{'N', 28, 0}));
+    EXPECT_EQ(platform::cursorRow(), 4);
+    EXPECT_EQ(platform::cursorColumn(), 1);
+    EXPECT_FALSE(pathExists("vkarena1.ans"));  // the empty one is gone
+  }
+}
+
+TEST(ShowAnsiFile, ItemsGoOutAsReadAndShowOnARowEach) {
+  ModemLine line;
+  resetAnsiScreenState();
+  writeFile("s.ans", "\x1b[1;33mRed, Blue\r\n  padded  \r\nlast");
+  platform::setCursor(1, 1);
+  showAnsiFile("s.ans", kFalse);
+  EXPECT_EQ(sentAfter(line), "\x1b[1;33mRedBluepaddedlast");
+  EXPECT_EQ(screen().cell(1, 1), (Cell{'R', 14, 0}));
+  EXPECT_EQ(screen().cell(2, 1), (Cell{'B', 14, 0}));  // the colour carries on
+  EXPECT_EQ(screen().rowText(3).substr(0, 6), "padded");
+  EXPECT_EQ(screen().rowText(4).substr(0, 4), "last");
+}
+
+TEST(ShowAnsiFile, ByteTwentySixEndsTheData) {
+  ModemLine line;
+  writeFile("s.ans", "shown\r\n\x1A" "hidden\r\n");
+  showAnsiFile("s.ans", kFalse);
+  EXPECT_EQ(sentAfter(line), "shown");
+}
+
+TEST(ShowAnsiFile, TrailingBlanksEndTheDisplayInsteadOfFailing) {
+  ModemLine line;
+  writeFile("s.ans", "art\r\n   \t ");
+  showAnsiFile("s.ans", kFalse);  // would fail the door on an item that never begins
+  EXPECT_EQ(sentAfter(line), "art");
+}
+
+TEST(ShowAnsiFile, BlankStopsOnlyWhenAsked) {
+  struct Case {
+    Flag stopOnBlank;
+    bool fromModem;
+    std::string sent;
+  } cases[] = {
+      {kTrue, false, "one"},        // a blank at the console stops before the next item
+      {kTrue, true, "one"},         // and one from the caller as well
+      {kFalse, false, "onetwothree"},
+      {1, false, "onetwothree"},    // only -1 asks for it
+  };
+  for (const auto& c : cases) {
+    ModemLine line;
+    writeFile("s.ans", "one\r\ntwo\r\nthree\r\n");
+    // The key is polled before every item: let it arrive for the second poll.
+    platform::queueLocalKeys("x");
+    if (c.fromModem) {
+      line.pty.send(" ");
+      usleep(20000);
+    } else {
+      platform::queueLocalKeys(" ");
+    }
+    showAnsiFile("s.ans", c.stopOnBlank);
+    std::string sent = sentAfter(line);
+    if (c.fromModem && c.stopOnBlank == kTrue) {
+      // The first poll takes the local "x"; the caller's blank comes with the second.
+      EXPECT_EQ(sent, "one");
+    } else {
+      EXPECT_EQ(sent, c.sent) << c.stopOnBlank;
+    }
+  }
+}
+
+TEST(ShowAnsiFile, LocalModeSendsNothingAndShowsTheSame) {
+  vk::testing::TempDir dir;
+  vk::testing::setUpLocalDoor();
+  resetAnsiScreenState();
+  writeFile("s.ans", "\x1b[2;5H\x1b[0;32mgreen\r\n");
+  platform::resetDriverCounts();
+  showAnsiFile("s.ans", kFalse);
+  EXPECT_EQ(screen().cell(2, 5), (Cell{'g', 2, 0}));
+  EXPECT_EQ(platform::driverCounts().sends, 0);
+  vk::testing::tearDownDoor();
+}
+
+TEST(ShowAnsiFile, ConsoleDevicePathWhenNotDirect) {
+  ModemLine line;
+  doorInfo.directScreen = kFalse;
+  writeFile("s.ans", "\x03" "2ab\r\n");
+  showAnsiFile("s.ans", kFalse);
+  EXPECT_EQ(sentAfter(line), "\x1b[0;1;33;40mab");
+  EXPECT_EQ(screen().cell(1, 1), (Cell{'a', 14, 0}));
+}
+
+}  // namespace
+}  // namespace vk::screen
