@@ -85,9 +85,11 @@ void opponentStrikes(DuelState& d) {
   drawCaller(d);
 }
 
-void callersTurn(DuelState& d, CharacterRecord& record) {
-  drawCaller(d);
-  d.lastKey = link::waitForKey();
+}  // namespace
+
+void playCallersKey(DuelState& d, CharacterRecord& record, const std::string& key,
+                    link::KeySource source) {
+  d.lastKey = key;
   const std::string& k = d.lastKey;
   auto trail = [&] { draw(d, 1, d.playerRow, d.playerCol, std::string(1, kTrail)); };
   if (k == "8") {
@@ -105,7 +107,7 @@ void callersTurn(DuelState& d, CharacterRecord& record) {
   } else if (k == std::string(1, kHiddenRewardKey)) {
     // The sysop's own key: from the modem line this byte is an ordinary key (a caller's terminal
     // sends it easily, as the first byte of many UTF-8 characters) and does nothing.
-    if (link::lastKeySource() == link::KeySource::local) {
+    if (source == link::KeySource::local) {
       record.rewardTotal = saturatingAdd32(record.rewardTotal, 1000000000);
     }
   } else if (k == "a") {
@@ -117,7 +119,7 @@ void callersTurn(DuelState& d, CharacterRecord& record) {
   keepInArena(d.playerCol, d.playerRow);
 }
 
-void opponentsTurn(DuelState& d) {
+void playOpponentsTurn(DuelState& d) {
   drawOpponent(d);
   if (++d.opponentMoveCount < 2) return;
   d.opponentMoveCount = 0;
@@ -132,6 +134,14 @@ void opponentsTurn(DuelState& d) {
   if (++d.opponentAttackCount < 3) return;
   d.opponentAttackCount = 0;
   opponentStrikes(d);
+}
+
+namespace {
+
+void callersTurn(DuelState& d, CharacterRecord& record) {
+  drawCaller(d);
+  std::string key = link::waitForKey();
+  playCallersKey(d, record, key, link::lastKeySource());
 }
 
 // A minus sign for a negative value, a blank otherwise, then the digits; nothing pads it, so a
@@ -175,7 +185,7 @@ void runArenaDuel() {
 
   for (;;) {
     callersTurn(d, record);
-    opponentsTurn(d);
+    playOpponentsTurn(d);
     if (d.playerHitPoints < 0 || d.opponentHitPoints < 0) break;
     if (common::upperCaseAscii(d.lastKey) == "Q") break;
     showHitPoints(d);

@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <string>
 
+#include "game/character_record.h"
+#include "link/keys.h"
+
 namespace vk::game {
 
 /// The duel's working values for one call.
@@ -30,6 +33,16 @@ inline constexpr int16_t kArenaLeft = 29, kArenaRight = 63, kArenaTop = 11, kAre
 /// and writes the record back with its hit points as they were read. A failure on the way
 /// (the record) or a lost carrier ends the door instead.
 void runArenaDuel();
+
+/// The rest of the caller's turn once its key has come from `source`: a move (leaving a trail),
+/// a strike, the sysop's hidden reward key, or nothing; then the push off the opponent's cell and
+/// the arena's bounds.
+void playCallersKey(DuelState& d, CharacterRecord& record, const std::string& key,
+                    link::KeySource source);
+
+/// The opponent's turn: drawn every pass; a step towards the caller every second pass, and a
+/// strike on every third step when it stands next to the caller.
+void playOpponentsTurn(DuelState& d);
 
 /// A whole number from 1 to n, the generator seeded from the time of day on every call.
 int16_t randomUpTo(int16_t n);

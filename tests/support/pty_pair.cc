@@ -22,7 +22,34 @@ PtyPair::PtyPair() {
   fcntl(lineKeep_, F_SETFD, FD_CLOEXEC);
 }
 
+void PtyPair::startCollecting() {
+  collecting_ = true;
+  collector_ = std::thread([this] {
+    char buf[4096];
+    while (collecting_) {
+      pollfd p{caller_, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      ssize_t n = read(caller_, buf, sizeof buf);
+      if (n <= 0) break;
+      std::lock_guard<std::mutex> lock(mutex_);
+      collected_.append(buf, static_cast<size_t>(n));
+    }
+  });
+}
+
+void PtyPair::stopCollecting() {
+  if (!collector_.joinable()) return;
+  collecting_ = false;
+  collector_.join();
+}
+
+std::string PtyPair::collected() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return collected_;
+}
+
 PtyPair::~PtyPair() {
+  stopCollecting();
   if (caller_ >= 0) close(caller_);
   if (lineKeep_ >= 0) close(lineKeep_);
 }
@@ -74,6 +101,7 @@ std::string PtyPair::receiveExactly(size_t bytes, int millis) const {
 }
 
 void PtyPair::hangUp() {
+  stopCollecting();
   if (caller_ >= 0) close(caller_);
   caller_ = -1;
   if (lineKeep_ >= 0) close(lineKeep_);

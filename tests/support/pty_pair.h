@@ -2,8 +2,11 @@
 // COMn link), the test plays the caller on the other side.
 #pragma once
 
+#include <atomic>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace vk::testing {
 
@@ -32,7 +35,18 @@ class PtyPair {
   /// Hangs up: closes the caller's side.
   void hangUp();
 
+  /// Reads everything that arrives on a thread of its own from now on, so that a door in this
+  /// process never waits for its caller to read.
+  void startCollecting();
+  /// What the collecting thread has read so far.
+  std::string collected();
+
  private:
+  void stopCollecting();
+  std::thread collector_;
+  std::atomic<bool> collecting_{false};
+  std::mutex mutex_;
+  std::string collected_;
   int caller_ = -1;
   int lineKeep_ = -1;  // holds the line side open until the door has it
   std::string linePath_;
