@@ -1,6 +1,8 @@
 #include "game/startup.h"
 
 #include "caller/door_info.h"
+#include "caller/drop_file_readers.h"
+#include "caller/status_line.h"
 #include "common/failure.h"
 #include "common/text.h"
 #include "game/arena_duel.h"
@@ -18,6 +20,8 @@ namespace {
 // The pause prompt's banner: shade and block characters of code page 437 around the words.
 constexpr std::string_view kPauseBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
 constexpr std::string_view kDoorTitle = "VORTEX KEEP ARENA!!!";
+// The door reads DORINFO1.DEF only.
+constexpr int16_t kDorinfoNode = 1;
 
 // The caller fields from the drop file of this kind.
 void readDropFile(DropFileKind kind) {
@@ -26,11 +30,14 @@ void readDropFile(DropFileKind kind) {
       fillLocalDefaults();
       return;
     case DropFileKind::chainTxt:
+      caller::readChainTxt();
+      return;
     case DropFileKind::doorSys:
+      caller::readDoorSys();
+      return;
     case DropFileKind::dorinfo:
-      // The drop-file readers are not part of this build yet: end through the trap rather than
-      // run a caller whose line and name are unknown.
-      throw Failure(FailureKind::badArgument, "no reader for this drop file");
+      caller::readDorinfo(kDorinfoNode);
+      return;
   }
 }
 
@@ -119,7 +126,9 @@ void runDoor(std::string_view rawCommandLine) {
     settleLinkAfterReader(kind);
     deriveSettings();
     link::startLink();
+    caller::drawStatusLine();
     runArenaDuel();
+    caller::clearStatusLine();
   });
 }
 

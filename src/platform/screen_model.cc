@@ -71,7 +71,9 @@ void ScreenModel::putChar(uint8_t ch) {
     column_ = 1;
     lineFeed();
   }
-  cells_[row_ - 1][column_ - 1] = Cell{ch, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
+  // Code 0 shows as a blank cell.
+  cells_[row_ - 1][column_ - 1] =
+      Cell{ch == 0 ? uint8_t{' '} : ch, static_cast<uint8_t>(fg_), static_cast<uint8_t>(bg_)};
   changed_ |= 1u << (row_ - 1);
   ++column_;
 }

@@ -1,0 +1,50 @@
+#include "caller/drop_file.h"
+
+#include "caller/door_info.h"
+#include "common/failure.h"
+#include "common/files.h"
+#include "common/number.h"
+#include "link/debug_log.h"
+#include "platform/console.h"
+#include "platform/dos_file.h"
+
+namespace vk::caller {
+
+std::vector<std::string> readDropFileLines(std::string_view name, int count) {
+  if (!common::fileHasData(name)) {
+    doorInfo.errorMessage = std::string(name) + " not found Error!";
+    platform::writeLine(doorInfo.errorMessage);
+    link::writeDebugLog();
+  }
+  platform::File f = platform::File::open(name, platform::OpenMode::read);
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    if (f.peekByte() < 0) {
+      throw Failure(FailureKind::readPastEnd,
+                    std::string(name) + " ends before line " + std::to_string(i + 1));
+    }
+    std::string line;
+    for (int b = f.readByte(); b >= 0; b = f.readByte()) {
+      if (b == '\n') break;
+      if (b == '\r') {
+        if (f.peekByte() == '\n') f.readByte();
+        break;
+      }
+      line += static_cast<char>(b);
+    }
+    lines.push_back(std::move(line));
+  }
+  f.close();
+  return lines;
+}
+
+int16_t lineNumber16(std::string_view line) {
+  return common::roundToInt16(common::numberValue(line));
+}
+
+int32_t lineNumber32(std::string_view line) {
+  return common::roundToInt32(common::numberValue(line));
+}
+
+}  // namespace vk::caller

@@ -1,0 +1,24 @@
+// What the three drop-file readers share: reading a drop file line by line, the conversions of
+// its values, and the path for a drop file that is not there.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vk::caller {
+
+/// The first `count` lines of the drop file `name` (found whatever its case). A line ends at a
+/// CR, with the LF after it skipped, or at a lone LF, as drop files written on Linux end their
+/// lines; the last line may also end at the end of the file. When the file is missing or empty
+/// (an empty one is deleted), shows "NAME not found Error!" on the local screen, writes it to the
+/// debug log and ends the door. A file shorter than `count` lines raises Failure(readPastEnd).
+std::vector<std::string> readDropFileLines(std::string_view name, int count);
+
+/// The number at the start of a line, rounded half to even to 16 or 32 bits; 0 for a line that
+/// holds no number. Raises Failure(overflow) for a number too large for the field.
+int16_t lineNumber16(std::string_view line);
+int32_t lineNumber32(std::string_view line);
+
+}  // namespace vk::caller
