@@ -1,0 +1,251 @@
+#include "caller/drop_file_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "caller/door_info.h"
+#include "common/failure.h"
+#include "platform/console.h"
+#include "support/drop_files.h"
+#include "support/temp_dir.h"
+
+namespace vk::caller {
+namespace {
+
+using vk::testing::joinLines;
+using vk::testing::pathExists;
+using vk::testing::readFile;
+using vk::testing::TempDir;
+using vk::testing::writeFile;
+using Lines = std::vector<std::string>;
+
+std::string padded(const std::string& s, size_t n) {
+  std::string out = s.substr(0, n);
+  out.resize(n, ' ');
+  return out;
+}
+
+// Writes `lines` as `fileName` and runs `read` on a fresh record.
+void readFrom(const std::string& fileName, const Lines& lines, const std::function<void()>& read,
+              const std::string& end = "\r\n") {
+  resetDoorInfo();
+  writeFile(fileName, joinLines(lines, end));
+  read();
+}
+
+TEST(DoorSys, RealisticFilesOfBothLengths) {
+  for (size_t count : {52u, 31u}) {
+    TempDir dir;
+    Lines lines = vk::testing::doorSysLines();
+    lines.resize(count);
+    readFrom("DOOR.SYS", lines, readDoorSys);
+    EXPECT_EQ(doorInfo.comPort, 2);
+    EXPECT_EQ(doorInfo.connectSpeed, 38400);
+    EXPECT_EQ(doorInfo.nodeNumber, 3);
+    EXPECT_EQ(doorInfo.portSpeed, 115200);
+    EXPECT_EQ(doorInfo.userName.view(), padded("Vera Castellan", 30));
+    EXPECT_EQ(doorInfo.userRealName.view(), padded("Vera Castellan", 40));
+    EXPECT_EQ(doorInfo.securityLevel, 50);
+    EXPECT_EQ(doorInfo.secondsLeft, 2712);
+    EXPECT_EQ(doorInfo.ansiCapable, kTrue);
+    EXPECT_EQ(doorInfo.uploads, 4);
+    EXPECT_EQ(doorInfo.downloads, 19);
+    EXPECT_EQ(doorInfo.bbsName.view(), std::string(40, '\0'));  // DOOR.SYS gives none
+    EXPECT_EQ(doorInfo.sysopName.view(), std::string(40, '\0'));
+  }
+}
+
+TEST(DoorSys, LineRules) {
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::function<bool()> holds;
+  } cases[] = {
+      {"local caller", 1, "COM0:", [] { return doorInfo.comPort == 0; }},
+      {"COM10 is port 1", 1, "COM10", [] { return doorInfo.comPort == 1; }},
+      {"short line 1", 1, "CO", [] { return doorInfo.comPort == 0; }},
+      {"speed 0", 2, "0", [] { return doorInfo.connectSpeed == 0; }},
+      {"gr is no ANSI", 20, "gr", [] { return doorInfo.ansiCapable == 0; }},
+      {"NG", 20, "NG", [] { return doorInfo.ansiCapable == 0; }},
+      {"GR and a blank", 20, "GR ", [] { return doorInfo.ansiCapable == 0; }},
+      {"60.5 seconds", 18, "60.5", [] { return doorInfo.secondsLeft == 60; }},
+      {"61.5 seconds", 18, "61.5", [] { return doorInfo.secondsLeft == 62; }},
+      {"no number", 15, "lots", [] { return doorInfo.securityLevel == 0; }},
+      {"empty line", 28, "", [] { return doorInfo.uploads == 0; }},
+      {"long name", 10, std::string(45, 'N') + "x",
+       [] {
+         return doorInfo.userName.view() == std::string(30, 'N') &&
+                doorInfo.userRealName.view() == std::string(40, 'N');
+       }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    Lines lines = vk::testing::doorSysLines();
+    lines[static_cast<size_t>(c.line - 1)] = c.text;
+    readFrom("DOOR.SYS", lines, readDoorSys);
+    EXPECT_TRUE(c.holds()) << c.name;
+  }
+}
+
+TEST(ChainTxt, RealisticFileAndLineRules) {
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::function<bool()> holds;
+  } cases[] = {
+      {"as written", 1, "17",
+       [] {
+         return doorInfo.userName.view() == padded("NIGHTJAR", 30) &&
+                doorInfo.userRealName.view() == padded("Vera Castellan", 40) &&
+                doorInfo.userAge == 53 && doorInfo.userSex == 2 && doorInfo.securityLevel == 50 &&
+                doorInfo.ansiCapable == 1 && doorInfo.secondsLeft == 2712 &&
+                doorInfo.connectSpeed == 38400 && doorInfo.comPort == 2 &&
+                doorInfo.bbsName.view() == padded("The Iron Gate", 40) &&
+                doorInfo.sysopName.view() == padded("Orrin Vale", 40) && doorInfo.uploads == 4 &&
+                doorInfo.downloads == 19 && doorInfo.portSpeed == 115200;
+       }},
+      {"M", 6, "M", [] { return doorInfo.userSex == 1; }},
+      {"m", 6, "m", [] { return doorInfo.userSex == 0; }},
+      {"M and a blank", 6, "M ", [] { return doorInfo.userSex == 0; }},
+      {"59.9 seconds", 16, "59.9", [] { return doorInfo.secondsLeft == 59; }},
+      {"blanks before", 16, "  3600", [] { return doorInfo.secondsLeft == 3600; }},
+      {"KB speed of a local caller", 20, "KB", [] { return doorInfo.connectSpeed == 0; }},
+      {"0 speed", 20, "0", [] { return doorInfo.connectSpeed == 0; }},
+      {"port 0", 21, "0", [] { return doorInfo.comPort == 0; }},
+      {"ANSI 2 kept as it is", 14, "2", [] { return doorInfo.ansiCapable == 2; }},
+      {"long handle", 2, std::string(35, 'H'),
+       [] { return doorInfo.userName.view() == std::string(30, 'H'); }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    Lines lines = vk::testing::chainTxtLines();
+    lines[static_cast<size_t>(c.line - 1)] = c.text;
+    lines.push_back("a line past the 31st");
+    readFrom("chain.txt", lines, readChainTxt);  // a lower-case name is found too
+    EXPECT_TRUE(c.holds()) << c.name;
+  }
+}
+
+TEST(Dorinfo, RealisticFileAndLineRules) {
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::function<bool()> holds;
+  } cases[] = {
+      {"as written", 6, "0",
+       [] {
+         return doorInfo.bbsName.view() == padded("THE IRON GATE", 40) &&
+                doorInfo.sysopName.view() == padded("ORRIN VALE", 40) && doorInfo.comPort == 2 &&
+                doorInfo.connectSpeed == 38400 &&
+                doorInfo.userName.view() == padded("VERA CASTELLAN", 30) &&
+                doorInfo.ansiCapable == kTrue && doorInfo.securityLevel == 50 &&
+                doorInfo.secondsLeft == 2700 && doorInfo.portSpeed == 0 &&
+                doorInfo.userRealName.view() == std::string(40, '\0');
+       }},
+      {"COM0", 4, "COM0", [] { return doorInfo.comPort == 0; }},
+      {"COM10", 4, "COM10", [] { return doorInfo.comPort == 10; }},
+      {"local caller", 5, "0 BAUD,N,8,1", [] { return doorInfo.connectSpeed == 0; }},
+      {"leading blank", 5, " 2400 BAUD", [] { return doorInfo.connectSpeed == 0; }},
+      {"5 minutes", 12, "5", [] { return doorInfo.secondsLeft == 300; }},
+      {"2.5 minutes", 12, "2.5", [] { return doorInfo.secondsLeft == 150; }},
+      {"graphics 2", 10, "2", [] { return doorInfo.ansiCapable == kTrue; }},
+      {"graphics 0", 10, "0", [] { return doorInfo.ansiCapable == 0; }},
+      {"empty last name", 8, "",
+       [] { return doorInfo.userName.view() == padded("VERA ", 30); }},
+      {"long names cut", 8, std::string(30, 'C'),
+       [] { return doorInfo.userName.view() == "VERA " + std::string(25, 'C'); }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    Lines lines = vk::testing::dorinfoLines();
+    lines[static_cast<size_t>(c.line - 1)] = c.text;
+    readFrom("DORINFO1.DEF", lines, [] { readDorinfo(1); });
+    EXPECT_TRUE(c.holds()) << c.name;
+  }
+}
+
+TEST(DropFiles, LoneLineFeedsEndLines) {
+  TempDir dir;
+  readFrom("door.sys", vk::testing::doorSysLines(), readDoorSys, "\n");
+  EXPECT_EQ(doorInfo.connectSpeed, 38400);
+  EXPECT_EQ(doorInfo.downloads, 19);
+  // The last line may end at the end of the file.
+  std::string text = joinLines(vk::testing::dorinfoLines(), "\n");
+  writeFile("DORINFO1.DEF", text.substr(0, text.find("\n-1")) + "\n45");
+  resetDoorInfo();
+  readDorinfo(1);
+  EXPECT_EQ(doorInfo.secondsLeft, 2700);
+}
+
+TEST(DropFiles, EndingEarlyOrBadFailsToTheTrap) {
+  struct Case {
+    const char* name;
+    const char* file;
+    Lines lines;
+    std::function<void()> read;
+  } cases[] = {
+      {"DOOR.SYS of 28 lines", "DOOR.SYS", Lines(28, "0"), readDoorSys},
+      {"CHAIN.TXT of 30 lines", "CHAIN.TXT", Lines(30, "0"), readChainTxt},
+      {"DORINFO1.DEF of 11 lines", "DORINFO1.DEF", Lines(11, "0"), [] { readDorinfo(1); }},
+      {"DORINFO line 5 without a blank", "DORINFO1.DEF",
+       [] {
+         Lines l = vk::testing::dorinfoLines();
+         l[4] = "38400";
+         return l;
+       }(),
+       [] { readDorinfo(1); }},
+      {"a speed too large", "DOOR.SYS",
+       [] {
+         Lines l = vk::testing::doorSysLines();
+         l[1] = std::string(40, '9');
+         return l;
+       }(),
+       readDoorSys},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    writeFile(c.file, joinLines(c.lines));
+    resetDoorInfo();
+    EXPECT_THROW(c.read(), Failure) << c.name;
+    EXPECT_FALSE(pathExists("DEBUG.MUL")) << c.name;
+  }
+  // Every cut of a whole file short of its last needed line fails the same way.
+  std::string whole = joinLines(vk::testing::chainTxtLines());
+  TempDir dir;
+  for (size_t len = 1; len < whole.rfind("115200"); len += 5) {
+    writeFile("CHAIN.TXT", whole.substr(0, len));
+    resetDoorInfo();
+    EXPECT_THROW(readChainTxt(), Failure) << len;
+  }
+}
+
+TEST(DropFiles, MissingOrEmptyFileEndsThroughTheDebugLog) {
+  struct Case {
+    const char* file;
+    bool empty;
+    std::function<void()> read;
+    const char* message;
+  } cases[] = {
+      {"CHAIN.TXT", false, readChainTxt, "CHAIN.TXT not found Error! Date >"},
+      {"DOOR.SYS", true, readDoorSys, "DOOR.SYS not found Error! Date >"},
+      {"dorinfo1.def", true, [] { readDorinfo(1); }, "DORINFO1.DEF not found Error! Date >"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    if (c.empty) writeFile(c.file, "");
+    resetDoorInfo();
+    platform::resetConsole();
+    EXPECT_EXIT(c.read(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(readFile("DEBUG.MUL").substr(0, std::string(c.message).size()), c.message);
+    EXPECT_FALSE(pathExists(c.file));  // the empty one is deleted
+  }
+}
+
+}  // namespace
+}  // namespace vk::caller
