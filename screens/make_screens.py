@@ -76,6 +76,14 @@ class Screen:
         self.items.append(item)
 
     def check(self, name):
+        last = self.items[-1]
+        rows = [int(m.group(1)) for m in re.finditer(r"\x1b\[(\d+);\d+H", last)]
+        assert not rows or rows[-1] <= 23, f"{name}: the last item ends below row 23"
+        for before, after in zip(self.items, self.items[1:]):
+            rows = [int(m.group(1)) for m in re.finditer(r"\x1b\[(\d+);\d+H", before)]
+            placed = re.match(r"(\x1b\[[0-9;]*m)*\x1b\[\d+;\d+H", after)
+            assert not (rows and rows[-1] == 23 and not placed), \
+                f"{name}: an item after row 23 that does not place itself first scrolls the screen"
         for item in self.items:
             assert "," not in item, f"{name}: comma in {item!r}"
             assert not item.startswith('"'), f"{name}: leading quote in {item!r}"
@@ -147,10 +155,11 @@ def arena_screen():
         s.put(row, 28, wall, "║", at(row, 64), "║")
     s.put(19, 28, wall, "╚" + "═" * 35 + "╝")
     s.put(21, 30, sgr(0, 1, 35), "Your life", at(21, 50), sgr(0, 32), "Champion")
+    # The last item: the local screen's line end after it only moves the cursor to row 24. One
+    # more item would end a line on row 24 and scroll the whole picture up locally.
     s.put(23, 14, sgr(0, 1, 33), "8 2 4 6", sgr(0, 37), " move    ", sgr(0, 1, 33), "a",
           sgr(0, 37), " strike when you stand next to it    ", sgr(0, 1, 33), "Q",
-          sgr(0, 37), " flee")
-    s.raw(sgr(0))
+          sgr(0, 37), " flee", sgr(0))
     return s
 
 

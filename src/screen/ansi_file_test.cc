@@ -126,3 +126,33 @@ TEST(ShowAnsiFile, ConsoleDevicePathWhenNotDirect) {
 
 }  // namespace
 }  // namespace vk::screen
+
+namespace vk::screen {
+namespace {
+
+// Our own screens, shown locally under the status line, stand where the caller sees them: no
+// line end of the local screen scrolls them.
+TEST(OurScreens, StandInPlaceOnTheLocalScreen) {
+  struct Case {
+    const char* file;
+    int row, col;
+    uint8_t ch;
+  } cases[] = {
+      {"vkarena1.ans", 1, 2, 0xB0}, {"vkarena2.ans", 10, 28, 0xC9}, {"vkarena2.ans", 19, 64, 0xBC},
+      {"ulose.ans", 1, 2, 0xB0},    {"uwon.ans", 23, 79, 0xB0},
+  };
+  for (const auto& c : cases) {
+    vk::testing::TempDir dir;
+    vk::testing::setUpLocalDoor();
+    resetAnsiScreenState();
+    platform::setTextRegion(1, 24);
+    writeFile(c.file, vk::testing::readFile(std::string(VK_SCREENS_DIR) + "/" + c.file));
+    showAnsiFile(c.file, kFalse);
+    EXPECT_EQ(screen().cell(c.row, c.col).ch, c.ch) << c.file;
+    EXPECT_LE(platform::cursorRow(), 24) << c.file;
+    vk::testing::tearDownDoor();
+  }
+}
+
+}  // namespace
+}  // namespace vk::screen

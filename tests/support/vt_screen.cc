@@ -4,9 +4,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
+
+#include "platform/cp437.h"
 
 #include <cerrno>
 #include <chrono>
@@ -25,6 +28,19 @@ VtScreen::VtScreen(int rows, int columns) : rows_(rows), columns_(columns) {
 VtScreen::~VtScreen() { vterm_free(vt_); }
 
 void VtScreen::feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+void VtScreen::feedCp437(std::string_view bytes) {
+  std::string utf8;
+  for (char ch : bytes) {
+    auto b = static_cast<uint8_t>(ch);
+    if (b >= 0x80 || b == 1 || b == 2) {
+      utf8 += platform::utf8(platform::cp437ToUnicode(b));
+    } else {
+      utf8 += ch;
+    }
+  }
+  feed(utf8);
+}
 
 VtCell VtScreen::cell(int row, int column) const {
   VTermScreenCell c{};
@@ -117,14 +133,29 @@ PtyChild::~PtyChild() {
 }
 
 PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
-                    int columns) {
+                    int columns, const std::string& controllingTty) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(columns);
-  int master = -1;
-  pid_t pid = forkpty(&master, nullptr, nullptr, &ws);
-  if (pid < 0) throw std::runtime_error("forkpty");
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+    close(master);
+    setsid();
+    if (controllingTty.empty()) {
+      ioctl(slave, TIOCSCTTY, 0);
+    } else {
+      // The first terminal a session leader opens becomes its controlling terminal.
+      int line = open(controllingTty.c_str(), O_RDWR);
+      if (line < 0) _exit(125);
+      close(line);
+    }
+    dup2(slave, 0);
+    dup2(slave, 1);
+    dup2(slave, 2);
+    if (slave > 2) close(slave);
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("TERM", "xterm-256color", 1);
     std::vector<char*> args;
@@ -133,6 +164,7 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
     execv(args[0], args.data());
     _exit(127);
   }
+  close(slave);
   fcntl(master, F_SETFD, FD_CLOEXEC);
   PtyChild child;
   child.pid = pid;

@@ -29,6 +29,9 @@ class VtScreen {
   VtScreen& operator=(const VtScreen&) = delete;
 
   void feed(std::string_view bytes);
+  /// Bytes as a BBS terminal takes them: code page 437, whose figures 1 and 2 show as faces;
+  /// the other control characters keep their effect.
+  void feedCp437(std::string_view bytes);
   /// Row and column counted from 1.
   VtCell cell(int row, int column) const;
   /// The glyphs of a row as UTF-8.
@@ -66,9 +69,11 @@ struct PtyChild {
 };
 
 /// Starts `argv` in directory `dir` on a new pseudo-terminal of `rows` by `columns`, with TERM
-/// set to xterm-256color.
+/// set to xterm-256color. With `controllingTty` given, that device (the modem line) becomes the
+/// program's controlling terminal instead, as when a BBS runs the door in the line's session; the
+/// pseudo-terminal is then only its standard input and output.
 PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
-                    int columns);
+                    int columns, const std::string& controllingTty = "");
 
 template <typename Pred>
 bool PtyChild::pumpUntil(Pred done, int millis) {

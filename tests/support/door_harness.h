@@ -1,0 +1,66 @@
+// The door binary on a node as a BBS sets it up: a directory with the screens, node.dat, a
+// character record and a drop file; the caller on a pseudo-terminal line linked as COM2; the
+// sysop's screen on a second pseudo-terminal. A scripted caller reads what arrives through an
+// independent terminal emulator and answers it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/pty_pair.h"
+#include "support/temp_dir.h"
+#include "support/vt_screen.h"
+
+namespace vk::testing {
+
+enum class Drop { doorSys, chainTxt, dorinfo, local };
+
+/// A record in the form the door writes it, with these hit points and reward total.
+std::string sampleRecord(int hitPoints, long reward);
+
+class DoorNode {
+ public:
+  /// A node with a drop file of `kind` for a caller at 38400 bit/s (none for local mode).
+  DoorNode(Drop kind, int hitPoints, long reward = 3000);
+
+  /// Starts the door. With `lineIsControllingTty` the line is the door's controlling terminal.
+  void start(bool lineIsControllingTty = false);
+
+  TempDir dir;
+  PtyPair line;
+  PtyChild door;
+  Drop kind;
+  std::string recordBefore;
+
+  // [SECTION] The caller's side
+  /// Everything the caller has received so far.
+  std::string received;
+  /// Reads from the line (and keeps the sysop's screen drained) until `text` has arrived after
+  /// the point last waited for; false when `millis` pass first.
+  bool waitFor(const std::string& text, int millis = 5000);
+  /// Sends keys: from the caller, or in local mode from the sysop's keyboard.
+  void press(const std::string& keys);
+  /// The caller's screen as a terminal shows what arrived.
+  std::unique_ptr<VtScreen> callerScreen() const;
+  /// The sysop's screen; with `beforeExit`, as it stood before the terminal was handed back.
+  std::unique_ptr<VtScreen> sysopScreen(bool beforeExit = false) const;
+
+  // [SECTION] A whole game
+  /// Plays through both arena screens: waits for the pause prompt, answers it, and waits until
+  /// the arena is drawn.
+  bool enterArena();
+  /// One pass of the fight: sends the key and waits until the door has answered it (the hit
+  /// points drawn, or a result screen begun). False when the fight ended.
+  bool pass(char key);
+  /// Answers the pause prompts of the result screens until the door ends; its exit status.
+  int finish();
+
+  std::string record() const;
+
+ private:
+  void pump(int millis);
+  size_t mark_ = 0;
+};
+
+}  // namespace vk::testing
