@@ -22,7 +22,10 @@ std::string sampleRecord(int hitPoints, long reward) {
   return s;
 }
 
-DoorNode::DoorNode(Drop k, int hitPoints, long reward) : kind(k) {
+DoorNode::DoorNode(Drop k, int hitPoints, long reward) : DoorNode(k, hitPoints, reward, true) {}
+
+DoorNode::DoorNode(Drop k, int hitPoints, long reward, bool enterDirectory)
+    : dir(enterDirectory), kind(k) {
   for (const char* name : kScreens) {
     writeFile(dir.at(name), readFile(std::string(VK_SCREENS_DIR) + "/" + name));
   }
@@ -38,14 +41,16 @@ DoorNode::DoorNode(Drop k, int hitPoints, long reward) : kind(k) {
   }
 }
 
-void DoorNode::start(bool lineIsControllingTty) {
+void DoorNode::start(bool lineIsControllingTty, const SpawnLimits& limits) {
   const char* arg = kind == Drop::doorSys    ? "DOOR.SYS"
                     : kind == Drop::chainTxt ? "CHAIN.TXT"
                     : kind == Drop::dorinfo  ? "DORINFO1.DEF"
                                              : "";
   std::vector<std::string> argv{VK_DOOR_BINARY};
   if (*arg) argv.push_back(arg);
-  door = spawnOnPty(argv, dir.path(), 25, 80, lineIsControllingTty ? line.linePath() : "");
+  for (const auto& a : arguments) argv.push_back(a);
+  door = spawnOnPty(argv, dir.path(), 25, 80, lineIsControllingTty ? line.linePath() : "",
+                    limits);
 }
 
 void DoorNode::pump(int millis) {

@@ -23,12 +23,16 @@ class DoorNode {
  public:
   /// A node with a drop file of `kind` for a caller at 38400 bit/s (none for local mode).
   DoorNode(Drop kind, int hitPoints, long reward = 3000);
+  /// The same in a directory that is not entered, for many nodes at once.
+  DoorNode(Drop kind, int hitPoints, long reward, bool enterDirectory);
 
   /// Starts the door. With `lineIsControllingTty` the line is the door's controlling terminal.
-  void start(bool lineIsControllingTty = false);
+  void start(bool lineIsControllingTty = false, const SpawnLimits& limits = {});
 
   TempDir dir;
   PtyPair line;
+  /// The drop file's name and arguments as the door is started.
+  std::vector<std::string> arguments;
   PtyChild door;
   Drop kind;
   std::string recordBefore;

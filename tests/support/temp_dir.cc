@@ -11,17 +11,18 @@
 
 namespace vk::testing {
 
-TempDir::TempDir() {
+TempDir::TempDir(bool enter) {
   std::string tmpl = (std::filesystem::temp_directory_path() / "vkarena-test-XXXXXX").string();
   if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
   path_ = tmpl;
+  if (!enter) return;
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
 }
 
 TempDir::~TempDir() {
   std::error_code ec;
-  std::filesystem::current_path(previous_, ec);
+  if (!previous_.empty()) std::filesystem::current_path(previous_, ec);
   // Give back write permission that a test took away, so the tree can go.
   for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec)) {
     if (e.is_directory(ec)) chmod(e.path().c_str(), 0755);

@@ -9,7 +9,9 @@ namespace vk::testing {
 
 class TempDir {
  public:
-  TempDir();
+  /// With `enter` the directory is the current one until the end of the test; without, it is
+  /// only made (for tests that run many doors at once, each in a directory of its own).
+  explicit TempDir(bool enter = true);
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -20,7 +22,7 @@ class TempDir {
 
  private:
   std::string path_;
-  std::string previous_;
+  std::string previous_;  // empty when the directory was not entered
 };
 
 /// Writes `bytes` to `path`, replacing it.

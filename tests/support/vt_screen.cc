@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -134,6 +135,11 @@ PtyChild::~PtyChild() {
 
 PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
                     int columns, const std::string& controllingTty) {
+  return spawnOnPty(argv, dir, rows, columns, controllingTty, SpawnLimits{});
+}
+
+PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
+                    int columns, const std::string& controllingTty, const SpawnLimits& limits) {
   winsize ws{};
   ws.ws_row = static_cast<unsigned short>(rows);
   ws.ws_col = static_cast<unsigned short>(columns);
@@ -156,6 +162,17 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
     dup2(slave, 1);
     dup2(slave, 2);
     if (slave > 2) close(slave);
+    if (limits.fileSizeLimit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit r{};
+      r.rlim_cur = r.rlim_max = static_cast<rlim_t>(limits.fileSizeLimit);
+      setrlimit(RLIMIT_FSIZE, &r);
+    }
+    if (limits.uid >= 0) {
+      if (setgid(static_cast<gid_t>(limits.uid)) != 0 || setuid(static_cast<uid_t>(limits.uid)) != 0) {
+        _exit(124);
+      }
+    }
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("TERM", "xterm-256color", 1);
     std::vector<char*> args;

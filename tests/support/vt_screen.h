@@ -75,6 +75,15 @@ struct PtyChild {
 PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
                     int columns, const std::string& controllingTty = "");
 
+/// How else a door is started: as another user (to meet permissions as a BBS user does), or
+/// with a limit on the size of the files it writes (a disk that is full).
+struct SpawnLimits {
+  int uid = -1;
+  long fileSizeLimit = -1;
+};
+PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
+                    int columns, const std::string& controllingTty, const SpawnLimits& limits);
+
 template <typename Pred>
 bool PtyChild::pumpUntil(Pred done, int millis) {
   for (int waited = 0; waited < millis; waited += 20) {

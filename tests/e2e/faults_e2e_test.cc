@@ -1,0 +1,209 @@
+// The door under faults: callers who hang up at any moment, a door killed while it writes the
+// record, a disk that is full or a directory it may not write, and stop signals.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/door_harness.h"
+#include "support/drop_files.h"
+
+namespace {
+
+using vk::testing::DoorNode;
+using vk::testing::Drop;
+using Clock = std::chrono::steady_clock;
+
+bool showsCarrierDropped(const vk::testing::VtScreen& vt) {
+  for (int r = 1; r <= 25; ++r) {
+    if (vt.rowText(r).find("(**CARRIER DROPPED**)") != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Where in the game the caller hangs up.
+enum class Moment { screenFile, pausePrompt, midFight, resultScreen };
+
+struct HangUpResult {
+  bool reached = false;  // the game got to the moment
+  int status = -2;
+  double exitMillis = 0;
+  bool recordUnchanged = false;
+  bool messageShown = false;
+  bool debugLogWritten = false;
+};
+
+HangUpResult hangUpAt(Moment moment, unsigned seed, bool controllingTty) {
+  std::mt19937 random(seed);
+  HangUpResult r;
+  DoorNode node(Drop::doorSys, 10, 3000, /*enterDirectory=*/false);
+  node.start(controllingTty);
+  switch (moment) {
+    case Moment::screenFile: {
+      // Somewhere in the first screen file, item by item on its way: after one of its rows.
+      const int rows[] = {1, 3, 4, 5, 7, 8, 9, 11, 13, 14, 15, 17, 18, 19, 20};
+      r.reached = node.waitFor("\x1b[" + std::to_string(rows[random() % 15]) + ";");
+      break;
+    }
+    case Moment::pausePrompt:
+      r.reached = node.waitFor("Press A Key");
+      break;
+    case Moment::midFight: {
+      r.reached = node.enterArena();
+      int passes = static_cast<int>(random() % 30);
+      for (int i = 0; i < passes && r.reached; ++i) r.reached = node.pass("4a68"[random() % 4]);
+      break;
+    }
+    case Moment::resultScreen: {
+      r.reached = node.enterArena();
+      bool on = r.reached;
+      for (int i = 0; i < 12 && on; ++i) on = node.pass('4');
+      for (int i = 0; i < 150 && on; ++i) on = node.pass('a');
+      r.reached = r.reached && !on && node.waitFor("\x1b[2J");
+      break;
+    }
+  }
+  auto t0 = Clock::now();
+  node.line.hangUp();
+  r.status = node.door.wait(3000);
+  r.exitMillis = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  r.recordUnchanged = node.record() == node.recordBefore;
+  r.messageShown = showsCarrierDropped(*node.sysopScreen(/*beforeExit=*/true));
+  r.debugLogWritten = vk::testing::pathExists(node.dir.at("DEBUG.MUL"));
+  return r;
+}
+
+TEST(FaultsEndToEnd, HangUpsAtRandomMoments) {
+  constexpr int kRuns = 400;  // 200 with the line as the controlling terminal, 200 without
+  std::atomic<int> next{0};
+  std::mutex mutex;
+  std::vector<std::string> problems;
+  double worst = 0;
+  std::vector<std::thread> workers;
+  for (int w = 0; w < 8; ++w) {
+    workers.emplace_back([&] {
+      for (int i = next++; i < kRuns; i = next++) {
+        auto moment = static_cast<Moment>(i % 4);
+        bool ctty = i % 2 == 1;
+        HangUpResult r = hangUpAt(moment, 1000u + static_cast<unsigned>(i), ctty);
+        std::lock_guard<std::mutex> lock(mutex);
+        worst = std::max(worst, r.exitMillis);
+        std::string where = "run " + std::to_string(i) + " (moment " +
+                            std::to_string(i % 4) + (ctty ? ", controlling tty)" : ")");
+        if (!r.reached) problems.push_back(where + ": the game never got there");
+        if (r.status != 0) problems.push_back(where + ": status " + std::to_string(r.status));
+        if (r.exitMillis > 1000) problems.push_back(where + ": slow to end");
+        if (!r.recordUnchanged) problems.push_back(where + ": the record changed");
+        if (!r.messageShown) problems.push_back(where + ": no carrier message");
+        if (r.debugLogWritten) problems.push_back(where + ": a debug-log line");
+      }
+    });
+  }
+  for (auto& t : workers) t.join();
+  for (size_t i = 0; i < problems.size() && i < 20; ++i) ADD_FAILURE() << problems[i];
+  std::printf("hang-ups: %d runs, slowest end %.1f ms after the hang-up\n", kRuns, worst);
+}
+
+// A door killed at any moment while it writes the record back leaves the old record or the
+// new one, never a part of either.
+TEST(FaultsEndToEnd, KilledWhileWritingTheRecord) {
+  std::mt19937 random(7);
+  int oldSeen = 0, newSeen = 0;
+  for (int i = 0; i < 60; ++i) {
+    DoorNode node(Drop::doorSys, -1, 3000, false);
+    node.start();
+    ASSERT_TRUE(node.enterArena());
+    node.pass('x');  // both totals below 0: the lose screen, then the win screen
+    ASSERT_TRUE(node.waitFor("dragged from the pit"));
+    ASSERT_TRUE(node.waitFor("Press A Key"));
+    node.press(" ");
+    ASSERT_TRUE(node.waitFor("1000 points of glory"));
+    ASSERT_TRUE(node.waitFor("Press A Key"));
+    node.press(" ");  // the last key: the record goes back now
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
+    kill(node.door.pid, SIGKILL);
+    node.door.wait(2000);
+    std::string now = node.record();
+    std::string after = vk::testing::sampleRecord(-1, 4000);
+    EXPECT_TRUE(now == node.recordBefore || now == after) << "run " << i << ":\n" << now;
+    oldSeen += now == node.recordBefore;
+    newSeen += now == after;
+  }
+  std::printf("killed while writing: old record %d times, new record %d times\n", oldSeen,
+              newSeen);
+}
+
+TEST(FaultsEndToEnd, FullDiskOrReadOnlyDirectory) {
+  struct Case {
+    const char* name;
+    bool readOnly;
+    long fileSizeLimit;
+  } cases[] = {{"read-only directory", true, -1}, {"full disk", false, 100}};
+  for (const auto& c : cases) {
+    DoorNode node(Drop::doorSys, -1, 3000, false);
+    vk::testing::SpawnLimits limits;
+    limits.fileSizeLimit = c.fileSizeLimit;
+    if (c.readOnly) {
+      // A BBS user's door, which the directory's permissions bind (root's would not be).
+      limits.uid = 65534;
+      chmod(node.line.linePath().c_str(), 0666);
+      chmod(node.dir.path().c_str(), 0555);
+    }
+    node.start(false, limits);
+    ASSERT_TRUE(node.enterArena()) << c.name;
+    node.pass('x');
+    EXPECT_EQ(node.finish(), 0) << c.name;
+    EXPECT_EQ(node.record(), node.recordBefore) << c.name;
+    chmod(node.dir.path().c_str(), 0755);
+    std::string leftovers = node.dir.path();
+    EXPECT_EQ(std::system(("test $(ls -A " + leftovers + " | grep -c new-) -eq 0").c_str()), 0)
+        << c.name;
+  }
+  // The debug log in a directory the door may not write: still status 0.
+  DoorNode node(Drop::doorSys, 10, 3000, false);
+  auto lines = vk::testing::doorSysLines();
+  lines[4] = "14400";  // a port speed the door refuses
+  vk::testing::writeFile(node.dir.at("DOOR.SYS"), vk::testing::joinLines(lines));
+  chmod(node.dir.path().c_str(), 0555);
+  vk::testing::SpawnLimits limits;
+  limits.uid = 65534;
+  node.start(false, limits);
+  EXPECT_EQ(node.door.wait(3000), 0);
+  chmod(node.dir.path().c_str(), 0755);
+  EXPECT_FALSE(vk::testing::pathExists(node.dir.at("DEBUG.MUL")));
+}
+
+TEST(FaultsEndToEnd, StopSignalsRestoreTheLineAndTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    DoorNode node(Drop::doorSys, 10, 3000, false);
+    termios before{};
+    tcgetattr(node.line.lineSideFd(), &before);
+    before.c_lflag |= ECHO | ICANON;
+    tcsetattr(node.line.lineSideFd(), TCSANOW, &before);
+    tcgetattr(node.line.lineSideFd(), &before);
+    node.start();
+    ASSERT_TRUE(node.enterArena());
+    node.pass('4');
+    kill(node.door.pid, sig);
+    EXPECT_EQ(node.door.wait(3000), 0) << sig;
+    termios after{};
+    tcgetattr(node.line.lineSideFd(), &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag) << sig;
+    EXPECT_EQ(after.c_iflag, before.c_iflag) << sig;
+    EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << sig;
+    EXPECT_NE(node.door.output.rfind("\x1b[?1049l"), std::string::npos) << sig;
+    EXPECT_NE(node.door.output.rfind("\x1b[?25h"), std::string::npos) << sig;
+    EXPECT_EQ(node.record(), node.recordBefore) << sig;
+  }
+}
+
+}  // namespace
