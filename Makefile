@@ -5,7 +5,7 @@
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all build test test-sanitize play bench clean
+.PHONY: all build test test-sanitize play bench fuzz clean
 
 all: build
 
@@ -36,5 +36,25 @@ bench: build
 	build/bench_idle_wait 10
 	build/bench_door_wait build/link_probe 10 50
 
+# The fuzzers (clang's libFuzzer with ASan and UBSan), each for FUZZ_SECONDS, from the seed
+# corpus in fuzz/corpus/ (new finds go to build-fuzz/corpus/, the seeds stay as they are).
+FUZZ_SECONDS ?= 60
+FUZZERS = fuzz_text_items fuzz_drop_files fuzz_ansi fuzz_colour fuzz_number
+
+build-fuzz/CMakeCache.txt:
+	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON >/dev/null
+
+fuzz: build-fuzz/CMakeCache.txt
+	@cmake --build build-fuzz -j $(JOBS) -- --no-print-directory >/dev/null
+	@set -e; for f in $(FUZZERS); do \
+	  name=$${f#fuzz_}; out=$(CURDIR)/build-fuzz; mkdir -p $$out/corpus/$$name; \
+	  echo "== $$f for $(FUZZ_SECONDS) s"; \
+	  $$out/$$f -max_total_time=$(FUZZ_SECONDS) -max_len=65536 -timeout=10 \
+	    -artifact_prefix=$$out/$$f- $$out/corpus/$$name $(CURDIR)/fuzz/corpus/$$name 2>&1 \
+	    | grep -E "^#[0-9]+.*DONE|ERROR|SUMMARY|Done [0-9]+ runs" || true; \
+	  if ls build-fuzz/$$f-crash-* build-fuzz/$$f-leak-* build-fuzz/$$f-timeout-* >/dev/null 2>&1; then \
+	    echo "$$f found a fault: see build-fuzz/$$f-*"; exit 1; fi; \
+	done
+
 clean:
-	rm -rf build build-sanitize
+	rm -rf build build-sanitize build-fuzz
