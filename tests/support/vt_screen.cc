@@ -111,6 +111,21 @@ int PtyChild::wait(int millis) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool PtyChild::endsWithin(int millis, int& status) {
+  if (pid < 0) return false;
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+  int raw = 0;
+  while (std::chrono::steady_clock::now() < end) {
+    pump(10);
+    if (waitpid(pid, &raw, WNOHANG) == pid) {
+      pid = -1;
+      status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+      return true;
+    }
+  }
+  return false;
+}
+
 PtyChild& PtyChild::operator=(PtyChild&& o) noexcept {
   if (this != &o) {
     this->~PtyChild();

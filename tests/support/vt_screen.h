@@ -57,6 +57,9 @@ struct PtyChild {
   /// Waits for the program to end; its exit status, or -1 when it did not end in time (then it is
   /// killed) or ended by a signal.
   int wait(int millis = 5000);
+  /// Waits up to `millis` for the program to end by itself; true and its status when it did,
+  /// false (and it runs on) when not.
+  bool endsWithin(int millis, int& status);
   PtyChild() = default;
   PtyChild(PtyChild&& o) noexcept : pid(o.pid), terminalFd(o.terminalFd), output(std::move(o.output)) {
     o.pid = -1;
