@@ -1,7 +1,6 @@
 #include "game/arena_duel.h"
 
 #include <limits>
-#include <random>
 
 #include "common/number.h"
 #include "common/text.h"
@@ -160,10 +159,14 @@ void showHitPoints(DuelState& d) {
 }  // namespace
 
 int16_t randomUpTo(int16_t n) {
+  // Seeded anew from the time of day on every call; one round of SplitMix64 spreads the seed
+  // over 64 well-mixed bits, of which 53 make a draw from 0 up to but not including 1.
   float seconds = platform::secondsSinceMidnight();
-  std::mt19937 generator(static_cast<uint32_t>(seconds * 100.0f));
-  double r = std::generate_canonical<double, 32>(generator);
-  if (r >= 1.0) r = 0.0;  // the draw is from 0 up to but not including 1
+  uint64_t x = static_cast<uint64_t>(seconds * 100.0f) + 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  double r = static_cast<double>(x >> 11) * 0x1.0p-53;
   return saturate16(common::wholePartToInt32(n * r) + 1);
 }
 

@@ -46,8 +46,15 @@ LocalTime localNow() {
     secs -= 1;
     ms += 1000;
   }
+  // The system looks at its time-zone file on every conversion; once a second is plenty.
+  static std::time_t cachedSecs = -1;
+  static std::tm cachedTm{};
+  if (secs != cachedSecs) {
+    localtime_r(&secs, &cachedTm);
+    cachedSecs = secs;
+  }
   LocalTime lt{};
-  localtime_r(&secs, &lt.tm);
+  lt.tm = cachedTm;
   lt.millis = static_cast<int>(ms);
   return lt;
 }

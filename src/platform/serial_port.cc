@@ -28,6 +28,7 @@ struct Line {
   bool modemLines = false;  // the device reports carrier detect
   bool hungUp = false;      // the far end is gone
   bool gaveUp = false;      // a send waited for the line and gave up when the carrier went
+  std::chrono::steady_clock::time_point lastLook;  // when the carrier was last asked about
   int16_t carrierMode = 0;
   termios saved{};
   int savedLines = 0;
@@ -67,9 +68,17 @@ PortOpenResult failed(const std::string& device, const std::string& reason) {
   return PortOpenResult{false, device, reason};
 }
 
+// How long one look at the carrier holds. The door looks before every character it sends; a
+// system call for each would cost more than the characters, while a carrier that drops is
+// still noticed within a fraction of a millisecond (and at once by any read or write).
+constexpr auto kCarrierLookHolds = std::chrono::microseconds(200);
+
 // True when the far end has gone, as far as one look without waiting can tell.
 bool farEndGone() {
   if (line.hungUp) return true;
+  auto now = std::chrono::steady_clock::now();
+  if (now - line.lastLook < kCarrierLookHolds) return false;
+  line.lastLook = now;
   if (line.modemLines) {
     int bits = 0;
     if (ioctl(line.fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CD) == 0;
@@ -254,6 +263,10 @@ void closePort() {
 }
 
 int lineFd() { return line.fd; }
+
+void noteLineAlive() {
+  if (line.fd >= 0 && !line.hungUp && !line.modemLines) line.lastLook = std::chrono::steady_clock::now();
+}
 
 DriverCounts driverCounts() { return counts; }
 void resetDriverCounts() { counts = DriverCounts{}; }

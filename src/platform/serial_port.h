@@ -53,6 +53,10 @@ void closePort();
 /// The open line's descriptor, -1 when no port is open.
 int lineFd();
 
+/// Tells the driver that a wait just saw the line readable and not hung up: as good as a look at
+/// the carrier.
+void noteLineAlive();
+
 /// Writes out what sendByte has collected. False when the line gave up.
 bool flushLineOutput();
 

@@ -16,13 +16,17 @@ void waitForInput(int maxMillis) {
   refreshConsole();
   if (localKeyWaiting()) return;
   pollfd fds[3];
-  int n = 0;
+  int n = 0, line = -1;
   for (int fd : {localInputFd(), lineFd(), stopWakeFd()}) {
-    if (fd >= 0) fds[n++] = pollfd{fd, POLLIN, 0};
+    if (fd < 0) continue;
+    if (fd == lineFd()) line = n;
+    fds[n++] = pollfd{fd, POLLIN, 0};
   }
   // A hang-up or an error on any of them is reported whatever was asked, and wakes the wait.
-  int r = poll(fds, static_cast<nfds_t>(n), maxMillis);
-  (void)r;
+  if (poll(fds, static_cast<nfds_t>(n), maxMillis) > 0 && line >= 0 &&
+      fds[line].revents == POLLIN) {
+    noteLineAlive();
+  }
   serviceStop();
 }
 
