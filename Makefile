@@ -13,8 +13,11 @@ build:
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 	@cmake --build build -j $(JOBS)
 
+# Every test, then the fuzzers briefly (they need clang; without it they are skipped, loudly).
 test: build
 	cd build && ctest --output-on-failure -j $(JOBS)
+	@if command -v clang++ >/dev/null 2>&1; then $(MAKE) --no-print-directory fuzz FUZZ_SECONDS=3; \
+	else echo "clang++ is not installed: the fuzzers were skipped"; fi
 
 build-sanitize/CMakeCache.txt:
 	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON >/dev/null
