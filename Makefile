@@ -11,7 +11,7 @@ all: build
 
 build:
 	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-	@cmake --build build -j $(JOBS)
+	@cmake --build build -j $(JOBS) -- --no-print-directory
 
 # Every test, then the fuzzers briefly (they need clang; without it they are skipped, loudly).
 test: build
