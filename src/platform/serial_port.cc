@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 
 #include "platform/dos_file.h"
 #include "platform/stop.h"
@@ -28,7 +29,7 @@ struct Line {
   bool modemLines = false;  // the device reports carrier detect
   bool hungUp = false;      // the far end is gone
   bool gaveUp = false;      // a send waited for the line and gave up when the carrier went
-  std::chrono::steady_clock::time_point lastLook;  // when the carrier was last asked about
+  long lastLook = -1;  // the coarse clock's millisecond when the carrier was last asked about
   int16_t carrierMode = 0;
   termios saved{};
   int savedLines = 0;
@@ -68,16 +69,21 @@ PortOpenResult failed(const std::string& device, const std::string& reason) {
   return PortOpenResult{false, device, reason};
 }
 
-// How long one look at the carrier holds. The door looks before every character it sends; a
-// system call for each would cost more than the characters, while a carrier that drops is
-// still noticed within a fraction of a millisecond (and at once by any read or write).
-constexpr auto kCarrierLookHolds = std::chrono::microseconds(200);
+// One look at the carrier holds until the system's coarse clock moves on (a few milliseconds at
+// most). The door looks before every character it sends; a system call for each, or even a
+// precise clock reading, would cost more than the characters, while a carrier that drops is still
+// noticed within that tick, and at once by any read or write on the line.
+long coarseTick() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 // True when the far end has gone, as far as one look without waiting can tell.
 bool farEndGone() {
   if (line.hungUp) return true;
-  auto now = std::chrono::steady_clock::now();
-  if (now - line.lastLook < kCarrierLookHolds) return false;
+  long now = coarseTick();
+  if (now == line.lastLook) return false;
   line.lastLook = now;
   if (line.modemLines) {
     int bits = 0;
@@ -265,7 +271,7 @@ void closePort() {
 int lineFd() { return line.fd; }
 
 void noteLineAlive() {
-  if (line.fd >= 0 && !line.hungUp && !line.modemLines) line.lastLook = std::chrono::steady_clock::now();
+  if (line.fd >= 0 && !line.hungUp && !line.modemLines) line.lastLook = coarseTick();
 }
 
 DriverCounts driverCounts() { return counts; }

@@ -127,7 +127,7 @@ TEST(SerialPort, HangUpIsCarrierLoss) {
   ASSERT_TRUE(line.result.ok);
   EXPECT_EQ(carrierLost(), 0);
   line.pty.hangUp();
-  usleep(1000);  // one look at the carrier holds for a fraction of a millisecond
+  usleep(10000);  // one look at the carrier holds for a tick of the system's coarse clock
   EXPECT_NE(carrierLost(), 0);
   // Bytes for a line that is gone go into the void at once; nothing waits for them.
   for (int i = 0; i < 2000; ++i) ASSERT_EQ(sendByte('x'), 1);
