@@ -319,6 +319,20 @@ TEST(CarrierDrop, MidwayThroughALongText) {
   EXPECT_FALSE(vk::testing::pathExists(run.dir.at("DEBUG.MUL")));
 }
 
+// The caller's terminal holds the door with XOFF, then hangs up: the send waiting for the line
+// gives up, and that is a lost carrier (the message, no debug-log line), not a write error.
+TEST(CarrierDrop, WhileASendWaitsForFlowControl) {
+  DoorRun run("longtext");
+  ASSERT_EQ(run.line.receiveExactly(2000, 5000).size(), 2000u);
+  run.line.send("\x13");  // XOFF
+  usleep(200000);         // the door fills the line and waits
+  run.line.receive(50);
+  run.line.hangUp();
+  EXPECT_EQ(run.door.wait(), 0);
+  EXPECT_TRUE(showsCarrierDropped(*run.lastScreen()));
+  EXPECT_FALSE(vk::testing::pathExists(run.dir.at("DEBUG.MUL")));
+}
+
 TEST(CarrierDrop, WhileThePausePromptWaits) {
   DoorRun run("pause");
   std::string banner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";

@@ -34,6 +34,10 @@ void sendCharToModem(std::string_view text) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (platform::sendByte(byte) != 0) return;
   }
+  // A send gives up when the carrier goes while it waits for the line: that is a caller who hung
+  // up in the middle of the text, not a port that cannot write, and it ends the door as a lost
+  // carrier does.
+  checkCarrier();
   doorInfo.errorMessage = "Error Writing Character to Com Port.  ";
   platform::writeLine(doorInfo.errorMessage);
   writeDebugLog();

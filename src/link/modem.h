@@ -15,7 +15,9 @@ bool checkCarrier();
 void sendToModem(std::string_view text);
 
 /// Sends the first character of the text, trying the driver up to 100 times. When every try
-/// fails, the door ends through the debug log with "Error Writing Character to Com Port.  ".
+/// fails because the caller has hung up, the door ends as for a lost carrier; when every try
+/// fails with the carrier still there, it ends through the debug log with "Error Writing
+/// Character to Com Port.  ".
 void sendCharToModem(std::string_view text);
 
 /// The bell character to the caller; never sounded locally.
