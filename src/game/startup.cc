@@ -3,7 +3,6 @@
 #include "caller/door_info.h"
 #include "caller/drop_file_readers.h"
 #include "caller/status_line.h"
-#include "common/failure.h"
 #include "common/text.h"
 #include "game/arena_duel.h"
 #include "link/link.h"
