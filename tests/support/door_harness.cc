@@ -97,11 +97,13 @@ bool DoorNode::enterArena() {
     // Locally the door shows its screens through curses: wait for what it drew.
     if (!waitFor("Press A Key")) return false;
     press(" ");
-    return waitFor("flee");
+    // The caller's figure is drawn once the display is over and the fight waits for a key:
+    // a key sent before that would be taken by the display.
+    return waitFor("flee") && waitFor("\xE2\x98\xBB");
   }
   if (!waitFor(kBanner)) return false;
   press(" ");
-  return waitFor("\x1b[0;37m flee");
+  return waitFor("\x1b[0;37m flee") && waitFor("\x1b[17;61H");
 }
 
 bool DoorNode::pass(char key) {
