@@ -253,10 +253,9 @@ TEST(ArenaRules, OpponentMovesEverySecondPassAndStrikesEveryThirdMove) {
   std::vector<int> strikes, moves;
   for (int pass = 1; pass <= 18; ++pass) {
     int16_t before = p.d.playerHitPoints;
-    int16_t col = p.d.opponentCol, count = p.d.opponentMoveCount;
+    int16_t count = p.d.opponentMoveCount;
     playOpponentsTurn(p.d);
     if (count == 1) moves.push_back(pass);
-    (void)col;
     if (p.d.playerHitPoints != before) strikes.push_back(pass);
   }
   EXPECT_EQ(moves, (std::vector<int>{2, 4, 6, 8, 10, 12, 14, 16, 18}));

@@ -6,7 +6,7 @@
 
 namespace vk::link {
 
-/// The line each accepted speed names, in bit/s.
+/// True for the nine speeds the link opens at: 300 to 115200 bit/s.
 bool isAcceptedSpeed(int32_t speed);
 
 /// Opens the modem line from the door info record, once, after the drop file was read. Ends

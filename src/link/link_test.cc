@@ -189,8 +189,6 @@ TEST(StartLink, RefusedSpeedsEndThroughTheDebugLog) {
     platform::pinClock(fixedTime());
     EXPECT_EXIT(
         {
-          vk::testing::ModemLine* never = nullptr;
-          (void)never;
           caller::resetDoorInfo();
           doorInfo.openSpeed = speed;
           doorInfo.serialPort = 2;

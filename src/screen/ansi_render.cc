@@ -62,7 +62,7 @@ int16_t roundedParameter(double v) {
 
 // The parameters of a sequence, as the handlers see them: every character but ";", "[", ESC
 // and the finals that end it goes into the current parameter; at each of those the parameter,
-// when not empty, is handed on. Returns the parameters in order (at most `limit`).
+// when not empty, is handed on; the handler answers false to stop the scan.
 template <typename Handle>
 void scanParameters(std::string_view seq, std::string_view ends, Handle handle) {
   std::string current;
