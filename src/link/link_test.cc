@@ -277,19 +277,21 @@ struct DoorRun {
     }
     door = vk::testing::spawnOnPty({VK_LINK_PROBE, scenario}, dir.path(), 25, 80);
   }
-  /// The sysop's screen as it stood before the terminal was handed back.
-  std::unique_ptr<vk::testing::VtScreen> lastScreen() {
-    auto vt = std::make_unique<vk::testing::VtScreen>(25, 80);
-    std::string out = door.output;
-    size_t restore = out.rfind("\x1b[?1049l");
-    vt->feed(restore == std::string::npos ? out : out.substr(0, restore));
-    return vt;
+  /// The door's last screen as the sysop's terminal keeps it after the exit: 25 rows just above
+  /// the cursor.
+  std::vector<std::vector<vk::testing::VtCell>> lastScreen() {
+    vk::testing::VtScreen vt(25, 80);
+    vt.feed(door.output);
+    std::vector<std::vector<vk::testing::VtCell>> rows;
+    for (int r = 1; r <= 25; ++r) rows.push_back(vt.lineAboveCursor(26 - r));
+    return rows;
   }
 };
 
-bool showsCarrierDropped(vk::testing::VtScreen& vt, int* row = nullptr) {
+bool showsCarrierDropped(const std::vector<std::vector<vk::testing::VtCell>>& rows,
+                         int* row = nullptr) {
   for (int r = 1; r <= 25; ++r) {
-    std::string text = vt.rowText(r);
+    std::string text = vk::testing::textOf(rows[static_cast<size_t>(r - 1)]);
     if (text == std::string(29, ' ') + "(**CARRIER DROPPED**)" + std::string(30, ' ')) {
       if (row) *row = r;
       return true;
@@ -310,10 +312,10 @@ TEST(CarrierDrop, MidwayThroughALongText) {
     expected += "\x1b[0;1;33;40mline " + std::to_string(i) + " of the long text\r\n";
   }
   EXPECT_EQ(got, expected.substr(0, got.size()));
-  auto vt = run.lastScreen();
+  auto last = run.lastScreen();
   int row = 0;
-  ASSERT_TRUE(showsCarrierDropped(*vt, &row));
-  EXPECT_EQ(vt->cell(row, 30).fg, 9);  // light red (the terminal's bright red)
+  ASSERT_TRUE(showsCarrierDropped(last, &row));
+  EXPECT_EQ(last[static_cast<size_t>(row - 1)][29].fg, 9);  // light red (the terminal's bright red)
   EXPECT_FALSE(vk::testing::pathExists(run.dir.at("DEBUG.MUL")));
 }
 
@@ -327,7 +329,7 @@ TEST(CarrierDrop, WhileASendWaitsForFlowControl) {
   run.line.receive(50);
   run.line.hangUp();
   EXPECT_EQ(run.door.wait(), 0);
-  EXPECT_TRUE(showsCarrierDropped(*run.lastScreen()));
+  EXPECT_TRUE(showsCarrierDropped(run.lastScreen()));
   EXPECT_FALSE(vk::testing::pathExists(run.dir.at("DEBUG.MUL")));
 }
 
@@ -338,9 +340,9 @@ TEST(CarrierDrop, WhileThePausePromptWaits) {
   EXPECT_EQ(run.line.receiveExactly(expected.size(), 5000), expected);
   run.line.hangUp();
   EXPECT_EQ(run.door.wait(), 0);
-  auto vt = run.lastScreen();
-  EXPECT_TRUE(showsCarrierDropped(*vt));
-  EXPECT_EQ(vt->rowText(1).substr(29, 7), "\xE2\x96\x91\xE2\x96\x92\xE2");  // not erased
+  auto last = run.lastScreen();
+  EXPECT_TRUE(showsCarrierDropped(last));
+  EXPECT_EQ(vk::testing::textOf(last[0]).substr(29, 7), "\xE2\x96\x91\xE2\x96\x92\xE2");  // not erased
   EXPECT_FALSE(vk::testing::pathExists(run.dir.at("DEBUG.MUL")));
 }
 
@@ -371,9 +373,8 @@ TEST(StopSignals, EndTheDoorAndRestoreTheLine) {
     EXPECT_NE(during.c_lflag, before.c_lflag) << sig;  // the door had the line raw
     EXPECT_EQ(after.c_lflag, before.c_lflag) << sig;
     EXPECT_EQ(after.c_iflag, before.c_iflag) << sig;
-    EXPECT_NE(run.door.output.rfind("\x1b[?1049l"), std::string::npos) << sig;
-    auto vt = run.lastScreen();
-    EXPECT_FALSE(showsCarrierDropped(*vt)) << sig;  // the caller is still there
+    EXPECT_TRUE(run.door.modesRestored()) << sig;
+    EXPECT_FALSE(showsCarrierDropped(run.lastScreen())) << sig;  // the caller is still there
   }
 }
 
@@ -388,10 +389,8 @@ TEST(CreditBanner, ShownForTheSwitchOnly) {
                                         dir.path(), 25, 80);
     EXPECT_EQ(door.wait(), 0) << c.args;
     vk::testing::VtScreen vt(25, 80);
-    std::string out = door.output;
-    size_t restore = out.rfind("\x1b[?1049l");
-    vt.feed(restore == std::string::npos ? out : out.substr(0, restore));
-    bool shown = vt.rowText(3).rfind(std::string(creditBanner()), 0) == 0;
+    vt.feed(door.output);
+    bool shown = vt.lineAboveCursorText(23).rfind(std::string(creditBanner()), 0) == 0;
     EXPECT_EQ(shown, c.banner) << c.args;
   }
 }

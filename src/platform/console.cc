@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <deque>
 
@@ -128,18 +129,25 @@ std::string timeText() {
 // [SECTION] The sysop's terminal
 
 void startConsole() {
-  if (terminal::start()) model().markAllChanged();
+  if (terminal::start() == terminal::StartResult::cannotPlaceCursor) {
+    const char* type = std::getenv("TERM");
+    std::fprintf(stderr,
+                 "vkarena: the terminal (TERM=%s) cannot place the cursor; the local screen is "
+                 "off\n",
+                 type && *type ? type : "unset");
+  }
   refreshConsole();
 }
 
 void refreshConsole() { terminal::draw(model()); }
 
-void restoreTerminal() {
-  refreshConsole();
-  terminal::stop();
-}
+void restoreTerminal() { terminal::stop(model()); }
 
 int localInputFd() { return terminal::inputFd(); }
+
+int localOutputWaitingFd() { return terminal::outputWaitingFd(); }
+
+bool localKeyboardPresent() { return terminal::inputFd() >= 0 || !keyQueue().empty(); }
 
 bool localKeyWaiting() { return !keyQueue().empty(); }
 

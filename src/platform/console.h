@@ -2,8 +2,9 @@
 // uses them.
 //
 // The screen is a model of 25 rows by 80 cells (screen_model.h). When the door's standard output
-// is a terminal the model is shown there, drawn lazily (when the door looks for a key, waits, or
-// ends), never once per byte; otherwise the console runs headless and only keeps the model.
+// is a terminal that can place the cursor, the model is shown there (terminal.h), drawn lazily
+// (when the door looks for a key, waits, or ends), never once per byte; otherwise the console runs
+// headless and only keeps the model.
 #pragma once
 
 #include <chrono>
@@ -46,14 +47,21 @@ std::string dateText();
 std::string timeText();
 
 // [SECTION] The sysop's terminal
-/// Shows the model on the sysop's terminal when standard output is one; otherwise headless.
+/// Shows the model on the sysop's terminal when standard output is one; otherwise headless. A
+/// terminal that cannot show a screen (TERM=dumb, a type the system does not know) is named in
+/// one line on standard error, and the console runs headless.
 void startConsole();
 /// Draws what changed since the last refresh.
 void refreshConsole();
-/// Puts the sysop's terminal back as it was (modes, cursor, colours). Safe to call again.
+/// Leaves the last screen in sight and puts the sysop's terminal back as it was (modes, cursor,
+/// colours). Safe to call again.
 void restoreTerminal();
-/// The descriptor on which local keys arrive, or -1 when headless.
+/// The descriptor on which local keys arrive, or -1 when there is no local keyboard.
 int localInputFd();
+/// The sysop's terminal while it has not taken all that was drawn, or -1.
+int localOutputWaitingFd();
+/// True when a key can come from the local keyboard (a terminal, or keys queued by a test).
+bool localKeyboardPresent();
 bool localKeyWaiting();
 
 // [SECTION] For tests

@@ -13,17 +13,29 @@ namespace vk::platform {
 namespace {
 
 volatile sig_atomic_t requested = 0;
+volatile sig_atomic_t resized = 0;
 int wakePipe[2] = {-1, -1};
 void (*stopHandler)() = nullptr;
 
-void onSignal(int) {
-  int saved = errno;
-  requested = 1;
+void wake() {
   if (wakePipe[1] >= 0) {
     char b = 1;
     ssize_t ignored = write(wakePipe[1], &b, 1);
     (void)ignored;
   }
+}
+
+void onStop(int) {
+  int saved = errno;
+  requested = 1;
+  wake();
+  errno = saved;
+}
+
+void onResize(int) {
+  int saved = errno;
+  resized = 1;
+  wake();
   errno = saved;
 }
 
@@ -34,13 +46,13 @@ void installStopSignals() {
     wakePipe[0] = wakePipe[1] = -1;
   }
   struct sigaction sa {};
-  sa.sa_handler = onSignal;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a blocked wait returns at once
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGHUP, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
-  signal(SIGPIPE, SIG_IGN);
+  sa.sa_handler = onStop;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
+  sa.sa_handler = onResize;
+  sigaction(SIGWINCH, &sa, nullptr);
+  for (int sig : {SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) signal(sig, SIG_IGN);
 }
 
 void setStopHandler(void (*handler)()) { stopHandler = handler; }
@@ -49,13 +61,23 @@ bool stopRequested() { return requested != 0; }
 
 int stopWakeFd() { return wakePipe[0]; }
 
-void clearStopRequest() {
-  requested = 0;
+void drainStopWake() {
   char buf[64];
   if (wakePipe[0] >= 0) {
     while (read(wakePipe[0], buf, sizeof buf) > 0) {
     }
   }
+}
+
+bool takeResizeRequest() {
+  if (!resized) return false;
+  resized = 0;
+  return true;
+}
+
+void clearStopRequest() {
+  requested = 0;
+  drainStopWake();
 }
 
 void serviceStop() {

@@ -1,14 +1,17 @@
-// Stop requests: SIGTERM, SIGHUP and SIGINT end the door the orderly way.
+// Signals: stop requests and the sysop's terminal changing size.
 //
-// A signal only records the request and wakes any wait. The request is served at the next safe
-// point (a key poll, a wait, a send), where the handler that the door registered runs: the
-// door's exit, which restores the line and the terminal and ends with status 0.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT request the door's end. A signal only records the request
+// and wakes any wait. The request is served at the next safe point (a key poll, a wait, a send),
+// where the handler that the door registered runs: the door's exit, which restores the line and
+// the terminal and ends with status 0. The job-control signals never stop the door: a caller
+// online must not be frozen by a key on the sysop's keyboard.
 #pragma once
 
 namespace vk::platform {
 
-/// Installs the handlers for SIGTERM, SIGHUP and SIGINT, and ignores SIGPIPE so that writing to
-/// a line whose far end has gone never kills the door.
+/// Installs the handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGWINCH, and ignores SIGPIPE
+/// (writing to a line whose far end has gone never kills the door) and SIGTSTP, SIGTTIN and
+/// SIGTTOU (nothing stops the door).
 void installStopSignals();
 
 /// The routine that serves a stop request; it is expected not to return.
@@ -19,8 +22,13 @@ void serviceStop();
 
 bool stopRequested();
 
-/// A descriptor that becomes readable when a stop is requested, for waits to include.
+/// A descriptor that becomes readable when a signal arrives, for waits to include.
 int stopWakeFd();
+/// Empties that descriptor after a wait; what the signals asked for stays recorded.
+void drainStopWake();
+
+/// True once after the terminal changed size (SIGWINCH).
+bool takeResizeRequest();
 
 /// Forgets a request (for tests).
 void clearStopRequest();

@@ -1,159 +1,360 @@
 #include "platform/terminal.h"
 
-#ifndef _XOPEN_SOURCE_EXTENDED
-#define _XOPEN_SOURCE_EXTENDED 1
-#endif
-#include <ncursesw/curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
-#include <clocale>
-#include <cstdio>
+#include <array>
+#include <cerrno>
+#include <chrono>
 
 #include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/stop.h"
+#include "platform/terminfo.h"
 
 namespace vk::platform::terminal {
 
 namespace {
 
-SCREEN* term = nullptr;
-bool sixteenColours = false;
+// [SECTION] State
 
-// The PC palette's first eight colours in curses' numbering.
-constexpr short kPcToCurses[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+// The PC palette's first eight colours in ANSI's numbering (which swaps red and blue).
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+// A cell no model cell equals: what the terminal shows there is not known.
+constexpr Cell kUnknown{0, 0xFF, 0xFF};
+// How long the end waits for a terminal that takes no output, and how long a lone ESC from the
+// keyboard waits for the rest of a key's sequence.
+constexpr int kEndWaitMillis = 500;
+constexpr int kEscapeWaitMillis = 10;
 
-short pairFor(int fg, int bg) {
-  return sixteenColours ? static_cast<short>(1 + (fg & 15) * 8 + (bg & 7))
-                        : static_cast<short>(1 + (fg & 7) * 8 + (bg & 7));
+struct Terminal {
+  bool on = false;
+  bool broken = false;  // the terminal went away: drawing stops
+  int out = -1;         // a descriptor of our own on the terminal, not blocking
+  bool outOwned = false;
+  int in = -1;  // the keyboard, when standard input is a terminal
+  termios saved{};
+  bool savedValid = false;
+  TerminalCaps caps;
+  int rows = kRows, columns = kColumns;
+
+  std::string pending;  // bytes the terminal has not taken yet
+  std::array<std::array<Cell, kColumns>, kRows> shown;  // what it shows, by model row
+  uint32_t dirty = 0;                                   // model rows to compare
+  bool repaint = true;                                  // clear and draw everything
+
+  // The terminal's own state as far as the bytes sent so far tell it.
+  int row = 0, column = 0;  // 0: not known
+  bool attrsKnown = false;
+  int fg = -1, bg = -1;
+  bool bold = false, blinking = false;
+  int cursorShown = -1;  // -1 not known
+
+  std::array<std::string, 16> fgSequence;
+  std::array<std::string, 8> bgSequence;
+  KeyDecoder keys{true};
+};
+
+Terminal t;
+
+// [SECTION] Layout
+
+// Room for the whole model and nothing left out.
+bool fullSize() { return t.rows >= kRows && t.columns >= kColumns; }
+// Too small to show the status row in place of row 24: the last row carries a notice instead.
+bool tooSmall() { return t.rows < kRows - 1 || t.columns < kColumns; }
+
+// The terminal row that shows model row `r`; 0 when none does.
+int terminalRow(int r) {
+  if (fullSize()) return r;
+  if (!tooSmall()) return r <= kRows - 2 ? r : r == kRows ? t.rows : 0;
+  return r < t.rows ? r : 0;
 }
 
-// Key codes of curses for keys without a character, and the PC scan codes the door knows.
-struct ScanKey {
-  int key;
-  int scan;
-};
-constexpr ScanKey kScanKeys[] = {
-    {KEY_HOME, 71}, {KEY_UP, 72},   {KEY_PPAGE, 73}, {KEY_LEFT, 75}, {KEY_RIGHT, 77},
-    {KEY_END, 79},  {KEY_DOWN, 80}, {KEY_NPAGE, 81}, {KEY_IC, 82},   {KEY_DC, 83},
-};
+void querySize() {
+  winsize ws{};
+  if (ioctl(t.out, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    t.rows = ws.ws_row;
+    t.columns = ws.ws_col;
+  } else {
+    t.rows = kRows;
+    t.columns = kColumns;
+  }
+}
 
-}  // namespace
+// [SECTION] Output
 
-bool start() {
-  if (term) return true;
-  if (!isatty(STDOUT_FILENO)) return false;
-  // The sysop's terminal is taken to speak UTF-8 whatever the locale variables say.
-  if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "en_US.UTF-8");
-  set_escdelay(25);
-  term = newterm(nullptr, stdout, stdin);
-  if (!term) return false;
-  set_term(term);
-  cbreak();  // keys at once, while the terminal's Ctrl-C still ends the door
-  noecho();
-  nonl();
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
-  leaveok(stdscr, FALSE);
-  scrollok(stdscr, FALSE);
-  if (has_colors()) {
-    start_color();
-    sixteenColours = COLORS >= 16 && COLOR_PAIRS >= 129;
-    int fgs = sixteenColours ? 16 : 8;
-    for (int fg = 0; fg < fgs; ++fg) {
-      for (int bg = 0; bg < 8; ++bg) {
-        short cf = static_cast<short>(kPcToCurses[fg & 7] + (fg >= 8 ? 8 : 0));
-        init_pair(pairFor(fg, bg), cf, kPcToCurses[bg]);
-      }
+// Hands the terminal what waits, as much as it takes now. True when nothing waits any more.
+bool sendPending() {
+  while (!t.pending.empty()) {
+    ssize_t n = ::write(t.out, t.pending.data(), t.pending.size());
+    if (n > 0) {
+      t.pending.erase(0, static_cast<size_t>(n));
+      continue;
     }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
+    t.broken = true;  // the terminal is gone: nothing it shows matters any more
+    t.pending.clear();
   }
-  // Terminals send cursor keys in either of two forms, whatever mode they were asked for.
-  const struct {
-    const char* seq;
-    int key;
-  } alternates[] = {
-      {"\x1b[A", KEY_UP},   {"\x1b[B", KEY_DOWN},  {"\x1b[C", KEY_RIGHT}, {"\x1b[D", KEY_LEFT},
-      {"\x1b[H", KEY_HOME}, {"\x1b[F", KEY_END},   {"\x1bOA", KEY_UP},    {"\x1bOB", KEY_DOWN},
-      {"\x1bOC", KEY_RIGHT}, {"\x1bOD", KEY_LEFT}, {"\x1bOH", KEY_HOME},  {"\x1bOF", KEY_END},
-      {"\x1b[1~", KEY_HOME}, {"\x1b[4~", KEY_END}, {"\x1b[7~", KEY_HOME}, {"\x1b[8~", KEY_END},
-  };
-  for (const auto& a : alternates) {
-    if (key_defined(a.seq) == 0) define_key(a.seq, a.key);
-  }
-  clearok(curscr, TRUE);
   return true;
 }
 
-bool active() { return term != nullptr; }
+// Sends what waits, waiting for the terminal up to `deadline`.
+void sendPendingUntil(std::chrono::steady_clock::time_point deadline) {
+  while (!sendPending()) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    deadline - std::chrono::steady_clock::now())
+                    .count();
+    if (left <= 0) return;
+    pollfd p{t.out, POLLOUT, 0};
+    poll(&p, 1, static_cast<int>(left));
+  }
+}
+
+void moveTo(int row, int column) {
+  if (t.row == row && t.column == column) return;
+  t.pending += cursorTo(row, column);
+  t.row = row;
+  t.column = column;
+}
+
+void resetAttributes() {
+  t.pending += t.caps.resetColours;
+  t.attrsKnown = true;
+  t.fg = t.bg = -1;
+  t.bold = t.blinking = false;
+}
+
+void setAttributes(const Cell& cell) {
+  int fg = cell.fg & 15, bg = cell.bg & 7;
+  bool blink = (cell.fg & 16) != 0;
+  // Terminals of eight colours show the bright half of the palette as bold.
+  bool bold = (fg & 8) && t.caps.colours < 16;
+  if (!t.attrsKnown || (t.blinking && !blink) || (t.bold && !bold)) resetAttributes();
+  if (blink && !t.blinking) {
+    t.pending += t.caps.blink;
+    t.blinking = true;
+  }
+  if (bold && !t.bold) {
+    t.pending += t.caps.bold;
+    t.bold = true;
+  }
+  if (t.caps.colours == 0) return;
+  if (fg != t.fg) {
+    t.pending += t.fgSequence[static_cast<size_t>(fg)];
+    t.fg = fg;
+  }
+  if (bg != t.bg) {
+    t.pending += t.bgSequence[static_cast<size_t>(bg)];
+    t.bg = bg;
+  }
+}
+
+void putCell(const Cell& cell) {
+  setAttributes(cell);
+  t.pending += utf8(cp437ToUnicode(cell.ch));
+  if (t.column > 0) ++t.column;
+  if (t.column > t.columns) t.row = t.column = 0;  // at the margin: where it goes next varies
+}
+
+// The terminal's very last cell can be written without scrolling the screen.
+bool lastCellSafe() { return !t.caps.autoMargins || t.caps.lateWrap || !t.caps.wrapOff.empty(); }
+
+void drawNotice() {
+  std::string notice = "vkarena wants a terminal of 80 x 25; this one is " +
+                       std::to_string(t.columns) + " x " + std::to_string(t.rows);
+  if (notice.size() > static_cast<size_t>(t.columns - 1)) notice.resize(static_cast<size_t>(t.columns - 1));
+  moveTo(t.rows, 1);
+  resetAttributes();
+  t.pending += notice;
+  t.row = t.column = 0;
+}
+
+void drawRow(const ScreenModel& model, int r) {
+  int row = terminalRow(r);
+  if (row == 0) return;
+  auto& shown = t.shown[static_cast<size_t>(r - 1)];
+  int last = t.columns < kColumns ? t.columns : kColumns;
+  for (int c = 1; c <= last; ++c) {
+    const Cell& cell = model.cell(r, c);
+    Cell& was = shown[static_cast<size_t>(c - 1)];
+    if (cell == was) continue;
+    if (row == t.rows && c == t.columns && !lastCellSafe()) continue;
+    moveTo(row, c);
+    putCell(cell);
+    was = cell;
+  }
+}
+
+void placeCursor(const ScreenModel& model) {
+  int row = terminalRow(model.cursorRow());
+  int column = model.cursorColumn() > kColumns ? kColumns : model.cursorColumn();
+  int show = model.cursorVisible() && row > 0 && column <= t.columns ? 1 : 0;
+  if (show) moveTo(row, column);
+  if (show != t.cursorShown) {
+    t.pending += show ? t.caps.showCursor : t.caps.hideCursor;
+    t.cursorShown = show;
+  }
+}
+
+// The model as lines of text from the cursor on, each ended by CR LF: the door's last screen
+// left on the terminal for good, as much of each row as the terminal is wide.
+void printRows(const ScreenModel& model) {
+  int last = t.columns < kColumns ? t.columns : kColumns;
+  if (last == t.columns && !lastCellSafe()) --last;  // a full row would wrap before its CR LF
+  const Cell blank{};
+  for (int r = 1; r <= kRows; ++r) {
+    int end = last;
+    while (end > 0 && (model.cell(r, end) == blank ||
+                       model.cell(r, end) == Cell{0, blank.fg, blank.bg})) {
+      --end;
+    }
+    for (int c = 1; c <= end; ++c) putCell(model.cell(r, c));
+    resetAttributes();
+    t.pending += "\r\n";
+  }
+}
+
+// [SECTION] The keyboard
+
+void readAvailable() {
+  char buf[KeyDecoder::kCapacity];
+  ssize_t n;
+  do {
+    n = ::read(t.in, buf, sizeof buf);
+  } while (n < 0 && errno == EINTR);
+  if (n > 0) t.keys.feed(std::string_view(buf, static_cast<size_t>(n)));
+}
+
+void takeKeyboard() {
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &t.saved) != 0) return;
+  t.savedValid = true;
+  termios raw = t.saved;
+  // Keys at once and unechoed; Ctrl-S, Ctrl-Q, Ctrl-V and Ctrl-Z are keys, not line controls.
+  // Ctrl-C and Ctrl-\ keep their signals, which end the door the orderly way.
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
+  raw.c_lflag |= ISIG;
+  raw.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP));
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  t.in = STDIN_FILENO;
+}
+
+}  // namespace
+
+// [SECTION] Operations
+
+StartResult start() {
+  if (t.on) return StartResult::shown;
+  if (!isatty(STDOUT_FILENO)) return StartResult::noTerminal;
+  if (!loadTerminalCaps(STDOUT_FILENO, t.caps)) return StartResult::cannotPlaceCursor;
+  // A description of the terminal of our own, so that not blocking on it leaves the shell's
+  // standard output as it was.
+  t.out = ::open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  t.outOwned = t.out >= 0;
+  if (t.out < 0) t.out = STDOUT_FILENO;
+  for (int fg = 0; fg < 16; ++fg) {
+    int ansi = kPcToAnsi[fg & 7] + (fg >= 8 && t.caps.colours >= 16 ? 8 : 0);
+    t.fgSequence[static_cast<size_t>(fg)] = setForeground(ansi);
+  }
+  for (int bg = 0; bg < 8; ++bg) t.bgSequence[static_cast<size_t>(bg)] = setBackground(kPcToAnsi[bg]);
+  takeKeyboard();
+  querySize();
+  t.pending += t.caps.wrapOff;
+  t.repaint = true;
+  t.on = true;
+  return StartResult::shown;
+}
+
+bool active() { return t.on; }
 
 void draw(ScreenModel& model) {
-  if (!term) return;
-  uint32_t rows = model.takeChangedRows();
-  int lines = LINES, cols = COLS;
-  for (int r = 1; r <= kRows && r <= lines; ++r) {
-    if (!(rows & (1u << (r - 1)))) continue;
-    for (int c = 1; c <= kColumns && c <= cols; ++c) {
-      const Cell& cell = model.cell(r, c);
-      attr_t attr = A_NORMAL;
-      if (!sixteenColours && (cell.fg & 8)) attr |= A_BOLD;
-      if (cell.fg & 16) attr |= A_BLINK;
-      wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), 0};
-      cchar_t cc;
-      setcchar(&cc, glyph, attr, has_colors() ? pairFor(cell.fg, cell.bg) : 0, nullptr);
-      mvadd_wch(r - 1, c - 1, &cc);  // the terminal's last cell answers ERR yet is drawn
-    }
+  if (!t.on) return;
+  t.dirty |= model.takeChangedRows();
+  if (takeResizeRequest()) {
+    querySize();
+    t.repaint = true;
   }
-  int row = model.cursorRow(), col = model.cursorColumn() > kColumns ? kColumns : model.cursorColumn();
-  bool show = model.cursorVisible() && row <= lines && col <= cols;
-  curs_set(show ? 1 : 0);
-  if (show) move(row - 1, col - 1);
-  refresh();
+  if (t.broken) {
+    t.dirty = 0;
+    return;
+  }
+  if (!sendPending()) return;  // still busy with the last draw: the latest screen comes later
+  if (t.repaint) {
+    resetAttributes();
+    t.pending += t.caps.clear;
+    t.row = t.column = 1;
+    for (auto& row : t.shown) row.fill(kUnknown);
+    t.dirty = (1u << kRows) - 1;
+    t.cursorShown = -1;
+    t.repaint = false;
+    if (tooSmall()) drawNotice();
+  }
+  for (int r = 1; r <= kRows; ++r) {
+    if (t.dirty & (1u << (r - 1))) drawRow(model, r);
+  }
+  t.dirty = 0;
+  placeCursor(model);
+  sendPending();
 }
 
 std::string readKey() {
-  if (!term) return {};
-  for (;;) {
-    wint_t wch;
-    int kind = wget_wch(stdscr, &wch);
-    if (kind == ERR) return {};
-    if (kind == KEY_CODE_YES) {
-      int key = static_cast<int>(wch);
-      if (key == KEY_RESIZE) {
-        clearok(curscr, TRUE);
-        continue;
-      }
-      if (key >= KEY_F(1) && key <= KEY_F(10)) {
-        return std::string{'\0', static_cast<char>(59 + key - KEY_F(1))};
-      }
-      if (key == KEY_BACKSPACE) return std::string(1, '\b');
-      if (key == KEY_ENTER) return std::string(1, '\r');
-      for (const ScanKey& s : kScanKeys) {
-        if (s.key == key) return std::string{'\0', static_cast<char>(s.scan)};
-      }
-      continue;  // a key the door has no code for
-    }
-    if (wch == 127) return std::string(1, '\b');
-    int b = unicodeToCp437(static_cast<char32_t>(wch));
-    if (b < 0) continue;  // a character code page 437 cannot show
-    return std::string(1, static_cast<char>(b));
-  }
+  if (t.in < 0) return {};
+  readAvailable();
+  std::string key = t.keys.next();
+  if (!key.empty() || !t.keys.partial()) return key;
+  // The start of a key's sequence: the rest comes with it, or this was the Escape key.
+  pollfd p{t.in, POLLIN, 0};
+  if (poll(&p, 1, kEscapeWaitMillis) > 0) readAvailable();
+  return t.keys.next(/*final=*/true);
 }
 
 void bell() {
-  if (term) beep();
+  if (!t.on || t.broken) return;
+  t.pending += '\a';
+  sendPending();
 }
 
-void stop() {
-  if (!term) return;
-  curs_set(1);
-  attrset(A_NORMAL);
-  refresh();
-  endwin();
-  delscreen(term);
-  term = nullptr;
-  std::fflush(stdout);
+void stop(ScreenModel& model) {
+  if (!t.on) return;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMillis);
+  sendPendingUntil(deadline);
+  draw(model);
+  sendPendingUntil(deadline);
+  if (!t.broken) {
+    if (fullSize()) {
+      // The screen is in place: the cursor goes to the line below its last row.
+      resetAttributes();
+      t.pending += cursorTo(kRows, 1);
+      t.pending += "\r\n";
+    } else {
+      // Rows left out or cut: the whole screen once more as lines, which the terminal scrolls
+      // as far as it must.
+      resetAttributes();
+      t.pending += t.caps.clear;
+      t.row = t.column = 1;
+      printRows(model);
+    }
+    t.pending += t.caps.wrapOn;
+    t.pending += t.caps.showCursor;
+    sendPendingUntil(deadline);
+  }
+  if (t.savedValid) tcsetattr(STDIN_FILENO, TCSANOW, &t.saved);
+  if (t.outOwned) ::close(t.out);
+  t.pending.clear();
+  t.on = false;
+  t.in = -1;
+  t.out = -1;
 }
 
-int inputFd() { return term ? STDIN_FILENO : -1; }
+int inputFd() { return t.in; }
+
+int outputWaitingFd() { return t.on && !t.broken && !t.pending.empty() ? t.out : -1; }
 
 }  // namespace vk::platform::terminal

@@ -24,10 +24,12 @@ PtyChild startProbe(const TempDir& dir, int rows = 25, int columns = 80) {
   return spawnOnPty({VK_CONSOLE_PROBE}, dir.path(), rows, columns);
 }
 
-// Restored means: the alternate screen left and the cursor shown again.
-bool restored(const std::string& out) {
-  size_t leave = out.rfind("\x1b[?1049l");
-  return leave != std::string::npos && out.find("\x1b[?25h") != std::string::npos;
+// Restored means: the terminal's modes as they were, and the cursor shown again.
+bool restored(const PtyChild& probe) {
+  const std::string& out = probe.output;
+  size_t shown = out.rfind("\x1b[?25h");
+  return probe.modesRestored() && shown != std::string::npos &&
+         (out.rfind("\x1b[?25l") == std::string::npos || out.rfind("\x1b[?25l") < shown);
 }
 
 TEST(Terminal, CellsShowTheirGlyphsAndColours) {
@@ -70,7 +72,7 @@ TEST(Terminal, CellsShowTheirGlyphsAndColours) {
   probe.pump();
   ::write(probe.terminalFd, "q", 1);
   EXPECT_EQ(probe.wait(), 0);
-  EXPECT_TRUE(restored(probe.output));
+  EXPECT_TRUE(restored(probe));
 }
 
 TEST(Terminal, KeysComeAsCodePage437AndScanCodes) {
@@ -96,7 +98,7 @@ TEST(Terminal, StopSignalsEndCleanlyWithStatusZero) {
     ASSERT_TRUE(probe.pumpUntil(drawn));
     kill(probe.pid, sig);
     EXPECT_EQ(probe.wait(), 0) << sig;
-    EXPECT_TRUE(restored(probe.output)) << sig;
+    EXPECT_TRUE(restored(probe)) << sig;
   }
 }
 

@@ -82,8 +82,7 @@ TEST(DuelEndToEnd, QuitWithQ) {
   node.press("q");
   EXPECT_EQ(node.door.wait(5000), 0);
   EXPECT_EQ(node.record(), node.recordBefore);  // written back as it was read
-  auto sysop = node.sysopScreen(true);
-  EXPECT_EQ(sysop->rowText(25), std::string(80, ' '));  // the status line cleared at the end
+  EXPECT_EQ(node.finalSysopRow(25), std::string(80, ' '));  // the status line cleared at the end
 }
 
 TEST(DuelEndToEnd, LocalModeAtTheSysopsKeyboard) {

@@ -23,9 +23,9 @@ using vk::testing::DoorNode;
 using vk::testing::Drop;
 using Clock = std::chrono::steady_clock;
 
-bool showsCarrierDropped(const vk::testing::VtScreen& vt) {
+bool showsCarrierDropped(const DoorNode& node) {
   for (int r = 1; r <= 25; ++r) {
-    if (vt.rowText(r).find("(**CARRIER DROPPED**)") != std::string::npos) return true;
+    if (node.finalSysopRow(r).find("(**CARRIER DROPPED**)") != std::string::npos) return true;
   }
   return false;
 }
@@ -77,7 +77,7 @@ HangUpResult hangUpAt(Moment moment, unsigned seed, bool controllingTty) {
   r.status = node.door.wait(3000);
   r.exitMillis = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   r.recordUnchanged = node.record() == node.recordBefore;
-  r.messageShown = showsCarrierDropped(*node.sysopScreen(/*beforeExit=*/true));
+  r.messageShown = showsCarrierDropped(node);
   r.debugLogWritten = vk::testing::pathExists(node.dir.at("DEBUG.MUL"));
   return r;
 }
@@ -200,8 +200,8 @@ TEST(FaultsEndToEnd, StopSignalsRestoreTheLineAndTheTerminal) {
     EXPECT_EQ(after.c_lflag, before.c_lflag) << sig;
     EXPECT_EQ(after.c_iflag, before.c_iflag) << sig;
     EXPECT_EQ(cfgetospeed(&after), cfgetospeed(&before)) << sig;
-    EXPECT_NE(node.door.output.rfind("\x1b[?1049l"), std::string::npos) << sig;
-    EXPECT_NE(node.door.output.rfind("\x1b[?25h"), std::string::npos) << sig;
+    EXPECT_TRUE(node.door.modesRestored()) << sig;
+    EXPECT_GT(node.door.output.rfind("\x1b[?25h"), node.door.output.rfind("\x1b[?25l")) << sig;
     EXPECT_EQ(node.record(), node.recordBefore) << sig;
   }
 }

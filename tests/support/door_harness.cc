@@ -58,11 +58,41 @@ void DoorNode::pump(int millis) {
   door.pump(kind == Drop::local ? millis : 0);
 }
 
+VtScreen& DoorNode::liveScreen() {
+  if (!live_) live_ = std::make_unique<VtScreen>(25, 80);
+  if (fed_ < door.output.size()) {
+    live_->feed(std::string_view(door.output).substr(fed_));
+    fed_ = door.output.size();
+  }
+  return *live_;
+}
+
+bool DoorNode::screenShows(const std::string& text) {
+  VtScreen& vt = liveScreen();
+  for (int r = 1; r <= 25; ++r) {
+    if (vt.rowText(r).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+void DoorNode::settle(int millis) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+  while (std::chrono::steady_clock::now() < end) {
+    if (door.pump(40).empty()) return;
+  }
+}
+
 bool DoorNode::waitFor(const std::string& text, int millis) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
-  const std::string& stream = kind == Drop::local ? door.output : received;
+  if (kind == Drop::local) {
+    while (!screenShows(text)) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      pump(10);
+    }
+    return true;
+  }
   for (;;) {
-    size_t at = stream.find(text, mark_);
+    size_t at = received.find(text, mark_);
     if (at != std::string::npos) {
       mark_ = at + text.size();
       return true;
@@ -84,22 +114,29 @@ std::unique_ptr<VtScreen> DoorNode::callerScreen() const {
   return vt;
 }
 
-std::unique_ptr<VtScreen> DoorNode::sysopScreen(bool beforeExit) const {
+std::unique_ptr<VtScreen> DoorNode::sysopScreen() const {
   auto vt = std::make_unique<VtScreen>(25, 80);
-  std::string out = door.output;
-  size_t restore = out.rfind("\x1b[?1049l");
-  vt->feed(beforeExit && restore != std::string::npos ? out.substr(0, restore) : out);
+  vt->feed(door.output);
   return vt;
+}
+
+std::string DoorNode::finalSysopRow(int row) const {
+  return sysopScreen()->lineAboveCursorText(26 - row);
 }
 
 bool DoorNode::enterArena() {
   if (kind == Drop::local) {
-    // Locally the door shows its screens through curses: wait for what it drew.
     if (!waitFor("Press A Key")) return false;
     press(" ");
     // The caller's figure is drawn once the display is over and the fight waits for a key:
     // a key sent before that would be taken by the display.
-    return waitFor("flee") && waitFor("\xE2\x98\xBB");
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (liveScreen().cell(17, 61).glyph != U'\u263B' || !screenShows("Your life")) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      pump(10);
+    }
+    settle();
+    return true;
   }
   if (!waitFor(kBanner)) return false;
   press(" ");
@@ -108,17 +145,15 @@ bool DoorNode::enterArena() {
 
 bool DoorNode::pass(char key) {
   if (kind == Drop::local) {
-    // Locally the door redraws what changed when it waits for the next key: wait for that. A
-    // pass that changed nothing on the screen draws nothing, so the wait is short.
+    // Locally the door draws what changed when it waits for the next key: wait until it has
+    // answered and gone quiet. A pass that changed nothing on the screen draws nothing, so the
+    // first wait is short.
     size_t before = door.output.size();
     press(std::string(1, key));
     auto shortEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
     while (door.output.size() == before && std::chrono::steady_clock::now() < shortEnd) pump(5);
-    pump(5);
-    bool over = door.output.find("glory", before) != std::string::npos ||
-                door.output.find("dragged", before) != std::string::npos;
-    mark_ = over ? before : door.output.size();
-    return !over;
+    settle();
+    return !screenShows("glory") && !screenShows("dragged");
   }
   press(std::string(1, key));
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -140,6 +175,13 @@ int DoorNode::finish() {
   for (int i = 0; i < 2; ++i) {
     if (!waitFor(kind == Drop::local ? "Press A Key" : kBanner, 1500)) break;
     press(" ");
+    if (kind == Drop::local) {
+      // The prompt stays in sight until the door draws its answer: wait for that first.
+      size_t before = door.output.size();
+      auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+      while (door.output.size() == before && std::chrono::steady_clock::now() < end) pump(5);
+      settle();
+    }
   }
   return door.wait(5000);
 }

@@ -41,14 +41,19 @@ class DoorNode {
   /// Everything the caller has received so far.
   std::string received;
   /// Reads from the line (and keeps the sysop's screen drained) until `text` has arrived after
-  /// the point last waited for; false when `millis` pass first.
+  /// the point last waited for; false when `millis` pass first. In local mode: until the sysop's
+  /// screen shows `text` on one of its rows.
   bool waitFor(const std::string& text, int millis = 5000);
   /// Sends keys: from the caller, or in local mode from the sysop's keyboard.
   void press(const std::string& keys);
   /// The caller's screen as a terminal shows what arrived.
   std::unique_ptr<VtScreen> callerScreen() const;
-  /// The sysop's screen; with `beforeExit`, as it stood before the terminal was handed back.
-  std::unique_ptr<VtScreen> sysopScreen(bool beforeExit = false) const;
+  /// The sysop's terminal as it shows everything the door wrote to it so far (after the exit:
+  /// the door's last screen, with the cursor on the line below it).
+  std::unique_ptr<VtScreen> sysopScreen() const;
+  /// Row `row` of the door's last screen on the sysop's terminal once the door has ended: the
+  /// rows stand just above the cursor, where the shell's prompt comes next.
+  std::string finalSysopRow(int row) const;
 
   // [SECTION] A whole game
   /// Plays through both arena screens: waits for the pause prompt, answers it, and waits until
@@ -64,7 +69,14 @@ class DoorNode {
 
  private:
   void pump(int millis);
+  /// In local mode: the sysop's terminal, fed as the door draws.
+  VtScreen& liveScreen();
+  /// Pumps until the door has drawn nothing for a moment (or `millis` pass).
+  void settle(int millis = 2000);
+  bool screenShows(const std::string& text);
   size_t mark_ = 0;
+  std::unique_ptr<VtScreen> live_;
+  size_t fed_ = 0;
 };
 
 }  // namespace vk::testing

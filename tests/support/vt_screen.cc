@@ -12,19 +12,82 @@
 
 #include "platform/cp437.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
 
 namespace vk::testing {
 
+namespace {
+
+VtCell fromVterm(const VTermScreenCell& c) {
+  VtCell out;
+  out.glyph = c.chars[0] ? static_cast<char32_t>(c.chars[0]) : U' ';
+  out.fg = VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg) ? c.fg.indexed.idx : -1;
+  out.bg = VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg) ? c.bg.indexed.idx : -1;
+  out.blink = c.attrs.blink;
+  out.bold = c.attrs.bold;
+  return out;
+}
+
+VTermScreenCallbacks callbacks() {
+  VTermScreenCallbacks cb{};
+  cb.sb_pushline = [](int cols, const VTermScreenCell* cells, void* self) {
+    return VtScreen::pushLineFor(cols, cells, self);
+  };
+  return cb;
+}
+
+const VTermScreenCallbacks kCallbacks = callbacks();
+
+}  // namespace
+
 VtScreen::VtScreen(int rows, int columns) : rows_(rows), columns_(columns) {
   vt_ = vterm_new(rows, columns);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_set_callbacks(screen_, &kCallbacks, this);
   vterm_screen_reset(screen_, 1);
 }
+
+int VtScreen::pushLineFor(int columns, const void* cells, void* self) {
+  auto* vt = static_cast<VtScreen*>(self);
+  const auto* c = static_cast<const VTermScreenCell*>(cells);
+  std::vector<VtCell> line;
+  for (int i = 0; i < columns; ++i) line.push_back(fromVterm(c[i]));
+  vt->scrolledOff_.push_back(std::move(line));
+  return 1;
+}
+
+int VtScreen::cursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int VtScreen::cursorColumn() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+std::vector<VtCell> VtScreen::lineAboveCursor(int above) const {
+  int row = cursorRow() - above;  // 1-based screen row; 0 and below reach into what scrolled off
+  if (row >= 1 && row <= rows_) {
+    std::vector<VtCell> line;
+    for (int c = 1; c <= columns_; ++c) line.push_back(cell(row, c));
+    return line;
+  }
+  long index = static_cast<long>(scrolledOff_.size()) + row - 1;
+  if (row < 1 && index >= 0) return scrolledOff_[static_cast<size_t>(index)];
+  return std::vector<VtCell>(static_cast<size_t>(columns_));
+}
+
+std::string VtScreen::lineAboveCursorText(int above) const { return textOf(lineAboveCursor(above)); }
 
 VtScreen::~VtScreen() { vterm_free(vt_); }
 
@@ -46,20 +109,20 @@ void VtScreen::feedCp437(std::string_view bytes) {
 VtCell VtScreen::cell(int row, int column) const {
   VTermScreenCell c{};
   VTermPos pos{row - 1, column - 1};
-  VtCell out;
-  if (!vterm_screen_get_cell(screen_, pos, &c)) return out;
-  out.glyph = c.chars[0] ? static_cast<char32_t>(c.chars[0]) : U' ';
-  out.fg = VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg) ? c.fg.indexed.idx : -1;
-  out.bg = VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg) ? c.bg.indexed.idx : -1;
-  out.blink = c.attrs.blink;
-  out.bold = c.attrs.bold;
-  return out;
+  if (!vterm_screen_get_cell(screen_, pos, &c)) return VtCell{};
+  return fromVterm(c);
 }
 
 std::string VtScreen::rowText(int row) const {
+  std::vector<VtCell> line;
+  for (int c = 1; c <= columns_; ++c) line.push_back(cell(row, c));
+  return textOf(line);
+}
+
+std::string textOf(const std::vector<VtCell>& cells) {
   std::string s;
-  for (int c = 1; c <= columns_; ++c) {
-    char32_t g = cell(row, c).glyph;
+  for (const VtCell& cell : cells) {
+    char32_t g = cell.glyph;
     if (g < 0x80) {
       s += static_cast<char>(g);
     } else if (g < 0x800) {
@@ -71,7 +134,6 @@ std::string VtScreen::rowText(int row) const {
       s += static_cast<char>(0x80 | (g & 0x3F));
     }
   }
-  (void)rows_;
   return s;
 }
 
@@ -132,10 +194,19 @@ PtyChild& PtyChild::operator=(PtyChild&& o) noexcept {
     pid = o.pid;
     terminalFd = o.terminalFd;
     output = std::move(o.output);
+    startModes = o.startModes;
     o.pid = -1;
     o.terminalFd = -1;
   }
   return *this;
+}
+
+bool PtyChild::modesRestored() const {
+  termios now{};
+  if (tcgetattr(terminalFd, &now) != 0) return false;
+  return now.c_iflag == startModes.c_iflag && now.c_oflag == startModes.c_oflag &&
+         now.c_lflag == startModes.c_lflag &&
+         std::equal(std::begin(now.c_cc), std::end(now.c_cc), std::begin(startModes.c_cc));
 }
 
 PtyChild::~PtyChild() {
@@ -160,6 +231,8 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
   ws.ws_col = static_cast<unsigned short>(columns);
   int master = -1, slave = -1;
   if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
+  termios modes{};
+  tcgetattr(slave, &modes);
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
@@ -201,6 +274,7 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
   PtyChild child;
   child.pid = pid;
   child.terminalFd = master;
+  child.startModes = modes;
   return child;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <string>
 #include <string_view>
@@ -21,6 +22,9 @@ struct VtCell {
   bool bold = false;
 };
 
+/// A terminal as a sysop's or a caller's: it honours the alternate screen (a program that
+/// switches to it and back leaves nothing of itself in sight), and keeps the lines that scroll
+/// off its top.
 class VtScreen {
  public:
   VtScreen(int rows, int columns);
@@ -36,18 +40,39 @@ class VtScreen {
   VtCell cell(int row, int column) const;
   /// The glyphs of a row as UTF-8.
   std::string rowText(int row) const;
+  /// The cursor's row and column, counted from 1.
+  int cursorRow() const;
+  int cursorColumn() const;
+
+  /// Lines counted over what scrolled off the top and the screen below it: `above` lines above
+  /// the cursor's row (1 is the line just above it). Empty cells when there is no such line.
+  std::vector<VtCell> lineAboveCursor(int above) const;
+  std::string lineAboveCursorText(int above) const;
+
+ private:
+ public:
+  static int pushLineFor(int columns, const void* cells, void* self);
 
  private:
   VTerm* vt_;
   VTermScreen* screen_;
   int rows_, columns_;
+  std::vector<std::vector<VtCell>> scrolledOff_;
 };
+
+/// The glyphs of cells as UTF-8.
+std::string textOf(const std::vector<VtCell>& cells);
 
 /// A program running on the terminal side of a pseudo-terminal.
 struct PtyChild {
   pid_t pid = -1;
   int terminalFd = -1;  // the sysop's side: what the program draws comes out here
   std::string output;   // everything read from it so far
+  termios startModes{};  // the terminal's modes as the program found them
+
+  /// True when the terminal's modes (input, output, local flags and the control characters)
+  /// are as the program found them.
+  bool modesRestored() const;
 
   /// Reads what is there, waiting up to `millis` for the first byte.
   std::string pump(int millis = 50);
@@ -61,7 +86,8 @@ struct PtyChild {
   /// false (and it runs on) when not.
   bool endsWithin(int millis, int& status);
   PtyChild() = default;
-  PtyChild(PtyChild&& o) noexcept : pid(o.pid), terminalFd(o.terminalFd), output(std::move(o.output)) {
+  PtyChild(PtyChild&& o) noexcept
+      : pid(o.pid), terminalFd(o.terminalFd), output(std::move(o.output)), startModes(o.startModes) {
     o.pid = -1;
     o.terminalFd = -1;
   }
