@@ -1,9 +1,9 @@
 // The door's one kind of failure.
 //
 // Every failure a routine does not handle itself is raised as a `Failure` and travels, abandoning
-// all work in progress, to the start-up's error trap, which ends the door without a message.
-// Nothing else catches it. Ending the door is a different path (`exitDoor`) that never throws, so
-// no handler of failures can swallow the end.
+// all work in progress, to the start-up's error trap, which shows its reason on the local screen,
+// writes it to the debug log and ends the door. Nothing else catches it. Ending the door is a
+// different path (`exitDoor`) that never throws, so no handler of failures can swallow the end.
 #pragma once
 
 #include <stdexcept>
@@ -22,8 +22,8 @@ enum class FailureKind {
   badArgument,      // a routine was handed a value outside what it accepts
 };
 
-/// A failure raised to the error trap. `what()` names the cause for tests and debugging; it is
-/// never shown to the caller or the sysop.
+/// A failure raised to the error trap. `what()` is its reason as the sysop reads it: the file
+/// and what is wrong with it ("node3.def ends before line 6"). Never shown to the caller.
 class Failure : public std::runtime_error {
  public:
   Failure(FailureKind kind, const std::string& message)
@@ -32,6 +32,25 @@ class Failure : public std::runtime_error {
 
  private:
   FailureKind kind_;
+};
+
+/// Names the place that is being read ("DOOR.SYS line 29") while it lives, for the routines that
+/// raise failures without knowing which file they work on (a number too large for its field).
+/// Places nest; the innermost one counts. One thread of control.
+class FailurePlace {
+ public:
+  explicit FailurePlace(std::string place);
+  ~FailurePlace();
+  FailurePlace(const FailurePlace&) = delete;
+  FailurePlace& operator=(const FailurePlace&) = delete;
+
+  /// `phrase` after the innermost place ("DOOR.SYS line 29 holds ..."), or `alone` when no
+  /// place is named.
+  static std::string describe(const std::string& phrase, const std::string& alone);
+
+ private:
+  std::string place_;
+  FailurePlace* outer_;
 };
 
 }  // namespace vk

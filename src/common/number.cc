@@ -50,7 +50,9 @@ template <typename Int>
 Int fitOrFail(double whole) {
   if (std::isnan(whole) || whole < static_cast<double>(std::numeric_limits<Int>::min()) ||
       whole > static_cast<double>(std::numeric_limits<Int>::max())) {
-    throw Failure(FailureKind::overflow, "number does not fit its field");
+    throw Failure(FailureKind::overflow,
+                  FailurePlace::describe("holds a number too large for its field",
+                                         "a number does not fit its field"));
   }
   return static_cast<Int>(whole);
 }

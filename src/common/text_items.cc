@@ -55,7 +55,8 @@ void finishItem(File& file) {
 void beginItem(File& file) {
   skipBlanksAndTabs(file);
   if (peekData(file) == kEnd) {
-    throw Failure(FailureKind::readPastEnd, "no item before the end of the data");
+    throw Failure(FailureKind::readPastEnd,
+                  FailurePlace::describe("ends before its next item", "the data ends before an item"));
   }
 }
 

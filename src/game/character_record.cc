@@ -56,15 +56,16 @@ std::string textLine(std::string_view line) {
   return std::string(t);
 }
 
-int32_t numberLine(std::string_view line, int width, int lineNumber) {
+int32_t numberLine(std::string_view name, std::string_view line, int width, int lineNumber) {
   std::string_view t = trimmed(line);
   while (!t.empty() && t.back() == '\t') t.remove_suffix(1);
   if (t.empty()) return 0;
+  std::string place = std::string(name) + " line " + std::to_string(lineNumber);
   double value = 0.0;
   if (!common::parseDecimal(t, value)) {
-    throw Failure(FailureKind::notANumber,
-                  "record line " + std::to_string(lineNumber) + " holds no number");
+    throw Failure(FailureKind::notANumber, place + " holds no number");
   }
+  FailurePlace where(place);
   return width == 16 ? common::roundToInt16(value) : common::roundToInt32(value);
 }
 
@@ -72,6 +73,7 @@ int32_t numberLine(std::string_view line, int width, int lineNumber) {
 
 std::string findRecordFile() {
   File f = File::open("node.dat", OpenMode::read);
+  if (common::onlyBlanksLeft(f)) throw Failure(FailureKind::readPastEnd, "node.dat is empty");
   std::string name = common::readTextItem(f);
   f.close();
   return name.empty() ? "node3.def" : name;
@@ -83,15 +85,15 @@ CharacterRecord readCharacterRecord(std::string_view name) {
   for (int i = 0; i < kLines; ++i) {
     if (!readLine(f, lines[static_cast<size_t>(i)])) {
       throw Failure(FailureKind::readPastEnd,
-                    "record file ends before line " + std::to_string(i + 1));
+                    std::string(name) + " ends before line " + std::to_string(i + 1));
     }
   }
   f.close();
   auto text = [&](int n) { return textLine(lines[static_cast<size_t>(n - 1)]); };
   auto n16 = [&](int n) {
-    return static_cast<int16_t>(numberLine(lines[static_cast<size_t>(n - 1)], 16, n));
+    return static_cast<int16_t>(numberLine(name, lines[static_cast<size_t>(n - 1)], 16, n));
   };
-  auto n32 = [&](int n) { return numberLine(lines[static_cast<size_t>(n - 1)], 32, n); };
+  auto n32 = [&](int n) { return numberLine(name, lines[static_cast<size_t>(n - 1)], 32, n); };
   CharacterRecord r;
   r.item01 = text(1);
   r.item02 = n32(2);

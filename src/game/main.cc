@@ -3,5 +3,6 @@
 #include "platform/program.h"
 
 int main(int argc, char** argv) {
+  if (vk::game::answerInformationOption({argv + 1, argv + argc})) return 0;
   vk::game::runDoor(vk::platform::joinArguments(argc, argv));
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vk::game {
 
@@ -35,9 +36,14 @@ void settleLinkAfterReader(DropFileKind kind);
 void deriveSettings();
 
 /// Runs `body` under the error trap: a failure raised anywhere inside it, however deep, abandons
-/// the rest and ends the door through `exitDoor`, without a message. Ends the door through
-/// `exitDoor` after a normal return too. Never returns.
+/// the rest, shows its reason on the local screen, writes it as one line to the debug log and
+/// ends the door through `exitDoor` (status 0). Ends the door through `exitDoor` after a normal
+/// return too. Never returns.
 [[noreturn]] void runUnderErrorTrap(const std::function<void()>& body);
+
+/// For `--help` or `--version` among the arguments: prints the usage or the version to standard
+/// output and returns true; the door is not started. False for any other arguments.
+bool answerInformationOption(const std::vector<std::string>& arguments);
 
 /// The whole door for the arguments as one text (joined by single blanks). Never returns; the
 /// program's exit status is 0 on every way out.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <regex>
 #include <string>
 
 #include "caller/door_info.h"
@@ -128,17 +129,22 @@ void failDeepInside(int depth) {
   failDeepInside(depth - 1);
 }
 
-// A failure deep in the work abandons the rest of it and ends the door with status 0, without a
-// word on the screen or in the debug log.
-TEST(ErrorTrap, FailureDeepInsideEndsTheDoorQuietly) {
+// A failure deep in the work abandons the rest of it and ends the door with status 0, its reason
+// written to the debug log in the log's own layout (the title is not set yet here).
+TEST(ErrorTrap, FailureDeepInsideEndsTheDoorWithItsReason) {
   TempDir dir;
+  vk::testing::writeFile("DEBUG.MUL", "an earlier line\r\n");
   EXPECT_EXIT(runUnderErrorTrap([] {
                 failDeepInside(50);
                 vk::testing::writeFile("after.txt", "ran on");
               }),
               ::testing::ExitedWithCode(0), "^$");
   EXPECT_FALSE(pathExists("after.txt"));
-  EXPECT_FALSE(pathExists("DEBUG.MUL"));
+  std::string log = vk::testing::readFile("DEBUG.MUL");
+  EXPECT_TRUE(std::regex_match(log, std::regex("an earlier line\r\n"
+                                               "deep   Date >\\d\\d-\\d\\d-\\d{4} "
+                                               "\\d\\d:\\d\\d:\\d\\d\r\n")))
+      << log;
 }
 
 TEST(ErrorTrap, AnyExceptionIsTrapped) {

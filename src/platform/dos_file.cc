@@ -58,14 +58,20 @@ std::string matchIgnoringCase(const std::string& dir, std::string_view part) {
   return matches == 1 ? found : std::string();
 }
 
+std::string because(int err) { return std::string(" (") + std::strerror(err) + ")"; }
+
 [[noreturn]] void failOpen(OpenMode mode, const std::string& path, int err) {
-  std::string why = path + ": " + std::strerror(err);
-  if (mode == OpenMode::read && (err == ENOENT || err == ENOTDIR || err == EISDIR)) {
-    throw Failure(FailureKind::fileNotFound, "file not found: " + why);
+  if (mode == OpenMode::read && (err == ENOENT || err == ENOTDIR)) {
+    throw Failure(FailureKind::fileNotFound, path + " not found");
   }
-  if (err == ENAMETOOLONG || err == EINVAL) throw Failure(FailureKind::badFileName, why);
-  if (mode == OpenMode::read) throw Failure(FailureKind::fileNotReadable, why);
-  throw Failure(FailureKind::fileNotWritable, why);
+  if (mode == OpenMode::read && err == EISDIR) {
+    throw Failure(FailureKind::fileNotFound, path + " is a directory, not a file");
+  }
+  if (err == ENAMETOOLONG || err == EINVAL) {
+    throw Failure(FailureKind::badFileName, "\"" + path + "\" is no usable file name");
+  }
+  if (mode == OpenMode::read) throw Failure(FailureKind::fileNotReadable, path + " cannot be read" + because(err));
+  throw Failure(FailureKind::fileNotWritable, path + " cannot be written" + because(err));
 }
 
 }  // namespace
@@ -125,6 +131,7 @@ int File::openPath(const std::string& path, OpenMode mode, File& out) {
   }
   out.fd_ = fd;
   out.writing_ = mode != OpenMode::read;
+  out.name_ = path;
   out.enrol();
   return 0;
 }
@@ -165,6 +172,7 @@ File& File::operator=(File&& other) noexcept {
   other.leave();
   fd_ = other.fd_;
   memory_ = other.memory_;
+  name_ = std::move(other.name_);
   buffer_ = std::move(other.buffer_);
   next_ = other.next_;
   end_ = other.end_;
@@ -206,7 +214,7 @@ void File::fill() {
   if (n < 0) {
     int err = errno;
     buffer_.resize(have);
-    throw Failure(FailureKind::fileNotReadable, std::string("read: ") + std::strerror(err));
+    throw Failure(FailureKind::fileNotReadable, name_ + " cannot be read" + because(err));
   }
   buffer_.resize(have + static_cast<size_t>(n));
   if (n == 0) end_ = true;
@@ -232,7 +240,7 @@ void File::flushBuffer() {
     if (n <= 0) {
       int err = n < 0 ? errno : ENOSPC;
       buffer_.clear();
-      throw Failure(FailureKind::fileNotWritable, std::string("write: ") + std::strerror(err));
+      throw Failure(FailureKind::fileNotWritable, name_ + " cannot be written" + because(err));
     }
     done += static_cast<size_t>(n);
   }
@@ -240,7 +248,9 @@ void File::flushBuffer() {
 }
 
 void File::write(std::string_view bytes) {
-  if (fd_ < 0 || !writing_) throw Failure(FailureKind::fileNotWritable, "file not open for writing");
+  if (fd_ < 0 || !writing_) {
+    throw Failure(FailureKind::fileNotWritable, name_ + " is not open for writing");
+  }
   buffer_.append(bytes);
   if (buffer_.size() >= kChunk) flushBuffer();
 }
@@ -249,7 +259,7 @@ void File::flushToDisk() {
   if (fd_ < 0 || !writing_) return;
   flushBuffer();
   if (fsync(fd_) != 0 && errno != EINVAL && errno != EROFS) {
-    throw Failure(FailureKind::fileNotWritable, std::string("fsync: ") + std::strerror(errno));
+    throw Failure(FailureKind::fileNotWritable, name_ + " cannot be written to disk" + because(errno));
   }
 }
 
@@ -286,14 +296,14 @@ void File::close() {
   }
   if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   if (err != 0 && writing_) {
-    throw Failure(FailureKind::fileNotWritable, std::string("close: ") + std::strerror(err));
+    throw Failure(FailureKind::fileNotWritable, name_ + " cannot be written" + because(err));
   }
 }
 
 Replacement Replacement::begin(std::string_view name) {
   std::string target = resolveDosName(name);
   if (target.empty() || target.find('\0') != std::string::npos) {
-    throw Failure(FailureKind::badFileName, "bad record file name");
+    throw Failure(FailureKind::badFileName, "\"" + std::string(name) + "\" is no usable file name");
   }
   // Replace the file a link points to, not the link.
   if (char* real = realpath(target.c_str(), nullptr)) {
@@ -309,11 +319,13 @@ Replacement Replacement::begin(std::string_view name) {
   struct stat old;
   bool exists = stat(target.c_str(), &old) == 0;
   if (exists && !S_ISREG(old.st_mode)) {
-    throw Failure(FailureKind::fileNotWritable, target + ": not a plain file");
+    throw Failure(FailureKind::fileNotWritable, std::string(name) + " is not a plain file");
   }
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
   if (fd < 0) {
-    throw Failure(FailureKind::fileNotWritable, tmpl + ": " + std::strerror(errno));
+    throw Failure(FailureKind::fileNotWritable,
+                  std::string(name) + " cannot be replaced: its directory takes no new file" +
+                      because(errno));
   }
   // The old file's permissions, or what a newly created file would have had.
   if (exists) {
@@ -332,6 +344,7 @@ Replacement Replacement::begin(std::string_view name) {
   r.file_ = File();
   r.file_.fd_ = fd;
   r.file_.writing_ = true;
+  r.file_.name_ = name;
   r.file_.enrol();
   return r;
 }
@@ -365,7 +378,7 @@ void Replacement::commit() {
     int err = errno;
     unlink(temporary_.c_str());
     temporary_.clear();
-    throw Failure(FailureKind::fileNotWritable, target_ + ": " + std::strerror(err));
+    throw Failure(FailureKind::fileNotWritable, file_.name_ + " cannot be replaced" + because(err));
   }
   temporary_.clear();
   // The rename itself reaches the disk with the directory.

@@ -77,6 +77,7 @@ class File {
 
   int fd_ = -1;
   bool memory_ = false;
+  std::string name_ = "the data";  // for the reasons of failures: the file as the door named it
   friend class Replacement;
   std::string buffer_;  // bytes read ahead, or bytes waiting to be written
   size_t next_ = 0;     // the next unread byte of buffer_

@@ -79,20 +79,44 @@ TEST(Terminal, KeysComeAsCodePage437AndScanCodes) {
   TempDir dir;
   PtyChild probe = startProbe(dir);
   ASSERT_TRUE(probe.pumpUntil(drawn));
-  // A typed UTF-8 block, F1, the cursor keys, Home, PgDn, Del, Enter, and a plain letter.
+  // A typed UTF-8 block, F1, F10, the cursor keys, Home, PgDn, Del, Enter, the Linux console's
+  // F2, a lone Escape, the line-control keys Ctrl-Z, Ctrl-S, Ctrl-Q and Ctrl-V, which are keys
+  // here, and a plain letter.
   const char* keys[] = {"\xE2\x96\x88", "\x1bOP", "\x1b[21~", "\x1b[A", "\x1bOD", "\x1b[H",
-                        "\x1b[6~",      "\x1b[3~", "\r",      "x",     "q"};
+                        "\x1b[6~",      "\x1b[3~", "\r",      "\x1b[[B", "\x1b",   "\x1a",
+                        "\x13",         "\x11",   "\x16",     "x",       "q"};
   for (const char* k : keys) {
     ::write(probe.terminalFd, k, strlen(k));
     probe.pump(60);
   }
   EXPECT_EQ(probe.wait(), 0);
   EXPECT_EQ(readFile(dir.at("keys.txt")),
-            "DB\n00 3B\n00 44\n00 48\n00 4B\n00 47\n00 51\n00 53\n0D\n78\n71\n");
+            "DB\n00 3B\n00 44\n00 48\n00 4B\n00 47\n00 51\n00 53\n0D\n00 3C\n1B\n1A\n13\n11\n16\n"
+            "78\n71\n");
+}
+
+// Neither the sysop's keys nor the job-control signals stop the door: a caller online would be
+// frozen. Ctrl-\ ends it the orderly way, as SIGTERM does.
+TEST(Terminal, NothingStopsItAndCtrlBackslashEndsItCleanly) {
+  TempDir dir;
+  PtyChild probe = startProbe(dir);
+  ASSERT_TRUE(probe.pumpUntil(drawn));
+  ::write(probe.terminalFd, "\x1a", 1);  // Ctrl-Z
+  probe.pump(50);
+  for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) kill(probe.pid, sig);
+  probe.pump(100);
+  std::string state = readFile("/proc/" + std::to_string(probe.pid) + "/stat");
+  EXPECT_EQ(state.substr(state.rfind(')') + 2, 1), "S") << state;  // waiting, not stopped
+  ::write(probe.terminalFd, "\x13k\x11", 3);  // Ctrl-S does not hold the door's output back
+  ASSERT_TRUE(probe.pumpUntil([](const std::string& o) { return o.find('k') != std::string::npos; }, 1000));
+  ::write(probe.terminalFd, "\x1c", 1);  // Ctrl-\ .
+  EXPECT_EQ(probe.wait(), 0);
+  EXPECT_TRUE(restored(probe));
+  EXPECT_EQ(readFile(dir.at("keys.txt")), "1A\n13\n6B\n11\n");
 }
 
 TEST(Terminal, StopSignalsEndCleanlyWithStatusZero) {
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     TempDir dir;
     PtyChild probe = startProbe(dir);
     ASSERT_TRUE(probe.pumpUntil(drawn));
@@ -102,15 +126,90 @@ TEST(Terminal, StopSignalsEndCleanlyWithStatusZero) {
   }
 }
 
-TEST(Terminal, SmallTerminalShowsWhatFits) {
+// The probe's screen on terminals of other shapes: the status row always on the last row, a
+// notice where the terminal is too small, and the whole last screen left above the prompt when
+// the probe ends, on the terminal's normal screen.
+TEST(Terminal, ShapesWhileRunningAndAfterTheEnd) {
+  struct Case {
+    int rows, columns;
+    int statusRow;      // the terminal row that shows the status line while the probe runs
+    bool notice;        // the last row tells that the door wants 80 x 25
+  } cases[] = {{25, 80, 25, false}, {24, 80, 24, false}, {30, 100, 25, false},
+               {20, 60, 0, true},   {10, 40, 0, true}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    PtyChild probe = startProbe(dir, c.rows, c.columns);
+    ASSERT_TRUE(probe.pumpUntil([](const std::string& o) { return o.find("NOT") != std::string::npos; }))
+        << c.rows;
+    probe.pump(50);
+    VtScreen running(c.rows, c.columns);
+    running.feed(probe.output);
+    EXPECT_EQ(running.cell(1, 1).glyph, U'\u263B') << c.rows;
+    if (c.statusRow) {
+      EXPECT_EQ(running.rowText(c.statusRow).substr(0, 9), "Mr. SysOp") << c.rows;
+      EXPECT_EQ(running.cell(12, 32).glyph, U'\u256C') << c.rows;
+    }
+    EXPECT_EQ(running.rowText(c.rows).rfind("vkarena wants a terminal of 80 x 25", 0) == 0, c.notice)
+        << c.rows << ": " << running.rowText(c.rows);
+
+    ::write(probe.terminalFd, "q", 1);
+    EXPECT_EQ(probe.wait(), 0);
+    VtScreen after(c.rows, c.columns);
+    after.feed(probe.output);
+    EXPECT_EQ(after.cursorColumn(), 1) << c.rows;
+    EXPECT_EQ(after.lineAboveCursor(25)[0].glyph, U'\u263B') << c.rows;          // model row 1
+    EXPECT_EQ(after.lineAboveCursorText(1).substr(0, 9), "Mr. SysOp") << c.rows;  // model row 25
+    if (c.columns >= 32) {
+      EXPECT_EQ(after.lineAboveCursor(14)[31].glyph, U'\u256C') << c.rows;
+    }
+    EXPECT_EQ(after.lineAboveCursor(1)[0].fg, 11) << c.rows;  // still yellow on blue
+    EXPECT_EQ(after.lineAboveCursor(1)[0].bg, 4) << c.rows;
+  }
+}
+
+// A new size is drawn at once, the status row moved to the new last row.
+TEST(Terminal, AResizeRepaintsAtOnce) {
   TempDir dir;
-  PtyChild probe = startProbe(dir, 10, 40);
-  ASSERT_TRUE(probe.pumpUntil([](const std::string& o) { return o.find("NOT") != std::string::npos; }));
-  VtScreen vt(10, 40);
+  PtyChild probe = startProbe(dir);
+  ASSERT_TRUE(probe.pumpUntil(drawn));
+  probe.pump(50);
+  VtScreen vt(25, 80);
   vt.feed(probe.output);
-  EXPECT_EQ(vt.cell(1, 1).glyph, U'\u263B');
+  size_t seen = probe.output.size();
+  struct Size {
+    int rows, columns, statusRow;
+  } sizes[] = {{24, 80, 24}, {30, 100, 25}, {25, 80, 25}};
+  for (const auto& size : sizes) {
+    probe.resize(size.rows, size.columns);
+    vt.resize(size.rows, size.columns);
+    bool shown = probe.pumpUntil(
+        [&](const std::string& o) {
+          vt.feed(std::string_view(o).substr(seen));
+          seen = o.size();
+          return vt.rowText(size.statusRow).rfind("Mr. SysOp", 0) == 0 &&
+                 vt.cell(12, 32).glyph == U'\u256C' && vt.cell(1, 1).glyph == U'\u263B';
+        },
+        1000);
+    EXPECT_TRUE(shown) << size.rows << "x" << size.columns;
+  }
   ::write(probe.terminalFd, "q", 1);
   EXPECT_EQ(probe.wait(), 0);
+}
+
+// A terminal that cannot place the cursor: one line on standard error, and no screen drawn.
+TEST(Terminal, ATerminalThatCannotPlaceTheCursorIsNamed) {
+  for (const char* type : {"dumb", "no-such-terminal"}) {
+    TempDir dir;
+    vk::testing::SpawnLimits limits;
+    limits.term = type;
+    PtyChild probe = vk::testing::spawnOnPty({VK_CONSOLE_PROBE}, dir.path(), 25, 80, "", limits);
+    ASSERT_TRUE(probe.pumpUntil([](const std::string& o) { return o.find('\n') != std::string::npos; }));
+    EXPECT_EQ(probe.output, std::string("vkarena: the terminal (TERM=") + type +
+                                ") cannot place the cursor; the local screen is off\r\n");
+    kill(probe.pid, SIGTERM);
+    EXPECT_EQ(probe.wait(), 0);
+    EXPECT_EQ(probe.output.find('\x1b'), std::string::npos) << type;
+  }
 }
 
 }  // namespace

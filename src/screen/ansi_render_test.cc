@@ -37,6 +37,9 @@ class AnsiRender : public ::testing::Test {
     resetAnsiScreenState();
   }
   static void statusRowIntact() { EXPECT_EQ(screen().rowText(25), std::string(80, '#')); }
+  /// Every prefix of `art` rendered on a fresh screen: the cursor stays on the screen and row 25
+  /// is never written.
+  void everyPrefixKeepsRowTwentyFive(const std::string& art);
 };
 
 TEST_F(AnsiRender, TextWithoutSequencesEndsWithALineEnd) {
@@ -161,16 +164,47 @@ TEST_F(AnsiRender, UnfinishedSequenceIsDroppedAtTheEnd) {
   EXPECT_EQ(platform::cursorRow(), 3);
 }
 
-// Every prefix of a busy screen file: the cursor stays on the screen and row 25 is never written.
-TEST_F(AnsiRender, EveryPrefixOfABusyScreenKeepsRowTwentyFive) {
-  std::string dir = std::string(VK_SHARED_TESTDATA) + "/ansi-art";
-  if (!vk::testing::pathExists(dir)) GTEST_SKIP() << "no shared ANSI art at " << dir;
-  std::string busy;
-  for (const char* name : {"bs-alove.ans", "cl_-al02.ans", "n-silove.ans"}) {
-    busy += vk::testing::readFile(dir + "/" + name);
+// A busy screen of our own, as art made elsewhere is: colour changes in every form, positions
+// in and beyond the screen, cursor moves, saves and restores, erasures, lines longer than the
+// screen and more lines than it has, code page 437 bytes and controls, and a SAUCE-like tail.
+std::string busyScreen() {
+  std::string s;
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  const char* moves[] = {"A", "B", "C", "D", "H", "f", "s", "u", "K", "J", "2J", "m"};
+  while (s.size() < 16000) {
+    switch (next(6)) {
+      case 0:  // colours: reset, bright, blink, reverse, concealed, fore- and background
+        s += "\x1b[" + std::to_string(next(2) ? 0 : 1) + ";" + std::to_string(30 + next(8)) + ";" +
+             std::to_string(40 + next(8)) + (next(4) ? "" : ";5;7;8") + "m";
+        break;
+      case 1:  // a position, sometimes far off the screen
+        s += "\x1b[" + std::to_string(next(40)) + ";" + std::to_string(next(120)) + (next(2) ? "H" : "f");
+        break;
+      case 2:  // a cursor move with a count, or without one
+        s += "\x1b[" + (next(2) ? std::to_string(next(99)) : std::string()) + moves[next(12)];
+        break;
+      case 3:  // a run of code page 437 art, longer than a row at times
+        for (uint32_t i = 0, n = 1 + next(130); i < n; ++i) s += static_cast<char>(0x80 + next(128));
+        break;
+      case 4:  // line ends of every kind, and a run of them to scroll the screen
+        for (uint32_t i = 0, n = 1 + next(30); i < n; ++i) s += next(3) ? "\r\n" : next(2) ? "\n" : "\r";
+        break;
+      default:  // plain text with controls among it
+        s += "the crowd roars";
+        s += static_cast<char>(next(32));
+        break;
+    }
   }
-  ASSERT_GT(busy.size(), 10000u);
-  busy += "\x1b[25;1Hrow25\x1b[99B\x1b[s\x1b[u\x1b[K\x1b[30;90f\x1b[2J";
+  s += "\x1a" "SAUCE00" "busy screen for the door's tests";
+  return s;
+}
+
+void AnsiRender::everyPrefixKeepsRowTwentyFive(const std::string& art) {
+  std::string busy = art + "\x1b[25;1Hrow25\x1b[99B\x1b[s\x1b[u\x1b[K\x1b[30;90f\x1b[2J";
   for (size_t len = 0; len <= busy.size(); len += 97) {
     SetUp();
     renderAnsiLocally(std::string_view(busy).substr(0, len));
@@ -180,9 +214,22 @@ TEST_F(AnsiRender, EveryPrefixOfABusyScreenKeepsRowTwentyFive) {
     EXPECT_LE(platform::cursorColumn(), 81);
     if (screen().rowText(25) != std::string(80, '#')) {
       ADD_FAILURE() << "row 25 written at prefix " << len;
-      break;
+      return;
     }
   }
+}
+
+// Every prefix of a busy screen file: the cursor stays on the screen and row 25 is never written.
+TEST_F(AnsiRender, EveryPrefixOfABusyScreenKeepsRowTwentyFive) {
+  everyPrefixKeepsRowTwentyFive(busyScreen());
+  // Art made by others, where the shared test material is at hand.
+  std::string dir = std::string(VK_SHARED_TESTDATA) + "/ansi-art";
+  if (!vk::testing::pathExists(dir)) return;
+  std::string art;
+  for (const char* name : {"bs-alove.ans", "cl_-al02.ans", "n-silove.ans"}) {
+    art += vk::testing::readFile(dir + "/" + name);
+  }
+  everyPrefixKeepsRowTwentyFive(art);
 }
 
 }  // namespace

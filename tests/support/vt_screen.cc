@@ -54,6 +54,12 @@ VtScreen::VtScreen(int rows, int columns) : rows_(rows), columns_(columns) {
   vterm_screen_reset(screen_, 1);
 }
 
+void VtScreen::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+}
+
 int VtScreen::pushLineFor(int columns, const void* cells, void* self) {
   auto* vt = static_cast<VtScreen*>(self);
   const auto* c = static_cast<const VTermScreenCell*>(cells);
@@ -201,6 +207,13 @@ PtyChild& PtyChild::operator=(PtyChild&& o) noexcept {
   return *this;
 }
 
+void PtyChild::resize(int rows, int columns) const {
+  winsize ws{};
+  ws.ws_row = static_cast<unsigned short>(rows);
+  ws.ws_col = static_cast<unsigned short>(columns);
+  ioctl(terminalFd, TIOCSWINSZ, &ws);
+}
+
 bool PtyChild::modesRestored() const {
   termios now{};
   if (tcgetattr(terminalFd, &now) != 0) return false;
@@ -262,7 +275,7 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
       }
     }
     if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("TERM", "xterm-256color", 1);
+    setenv("TERM", limits.term.c_str(), 1);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -33,6 +33,8 @@ class VtScreen {
   VtScreen& operator=(const VtScreen&) = delete;
 
   void feed(std::string_view bytes);
+  /// The terminal window made a new size, as a sysop drags it.
+  void resize(int rows, int columns);
   /// Bytes as a BBS terminal takes them: code page 437, whose figures 1 and 2 show as faces;
   /// the other control characters keep their effect.
   void feedCp437(std::string_view bytes);
@@ -79,6 +81,8 @@ struct PtyChild {
   /// Pumps until `done(output)` holds or `millis` pass; returns whether it held.
   template <typename Pred>
   bool pumpUntil(Pred done, int millis = 3000);
+  /// Gives the terminal a new size; the program is told with SIGWINCH.
+  void resize(int rows, int columns) const;
   /// Waits for the program to end; its exit status, or -1 when it did not end in time (then it is
   /// killed) or ended by a signal.
   int wait(int millis = 5000);
@@ -98,7 +102,7 @@ struct PtyChild {
 };
 
 /// Starts `argv` in directory `dir` on a new pseudo-terminal of `rows` by `columns`, with TERM
-/// set to xterm-256color. With `controllingTty` given, that device (the modem line) becomes the
+/// set to xterm-256color (or as `limits` say). With `controllingTty` given, that device (the modem line) becomes the
 /// program's controlling terminal instead, as when a BBS runs the door in the line's session; the
 /// pseudo-terminal is then only its standard input and output.
 PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
@@ -109,6 +113,7 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
 struct SpawnLimits {
   int uid = -1;
   long fileSizeLimit = -1;
+  std::string term = "xterm-256color";  // the terminal type the program is told
 };
 PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
                     int columns, const std::string& controllingTty, const SpawnLimits& limits);
