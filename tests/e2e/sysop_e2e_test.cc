@@ -1,0 +1,266 @@
+// The sysop's side of the door binary: the last screen stays on the terminal after every kind of
+// end, failures say why on the screen and in DEBUG.MUL, a door without a terminal says so, and
+// --help and --version answer without starting a game.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/door_harness.h"
+#include "support/drop_files.h"
+
+namespace {
+
+using vk::testing::DoorNode;
+using vk::testing::Drop;
+using vk::testing::readFile;
+using vk::testing::writeFile;
+using Clock = std::chrono::steady_clock;
+
+const std::string kTitle = "VORTEX KEEP ARENA!!!";
+
+// Whether any of the door's last 25 rows on the sysop's terminal holds `text`.
+bool finalScreenShows(const DoorNode& node, const std::string& text) {
+  for (int r = 1; r <= 25; ++r) {
+    if (node.finalSysopRow(r).find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+std::string cutAfterLine(const std::string& text, int lines) {
+  size_t at = 0;
+  for (int i = 0; i < lines; ++i) at = text.find('\n', at) + 1;
+  return text.substr(0, at);
+}
+
+// [SECTION] The last screen stays
+
+struct EndCase {
+  const char* name;
+  std::function<void(DoorNode&)> prepare;  // before the start
+  std::function<void(DoorNode&)> act;      // after the start, until the door is ending
+  std::string shown;                       // text on the last screen
+  bool statusRowStays;                     // the status line is still on row 25
+};
+
+std::vector<EndCase> endCases() {
+  auto setDoorSysLine = [](int n, const std::string& value) {
+    return [n, value](DoorNode& node) {
+      auto lines = vk::testing::doorSysLines();
+      lines[static_cast<size_t>(n - 1)] = value;
+      writeFile(node.dir.at("DOOR.SYS"), vk::testing::joinLines(lines));
+    };
+  };
+  auto nothing = [](DoorNode&) {};
+  return {
+      {"a missing drop file", [](DoorNode& n) { unlink(n.dir.at("DOOR.SYS").c_str()); }, nothing,
+       "DOOR.SYS not found Error!", false},
+      {"an unsupported speed", setDoorSysLine(5, "600"), nothing, "Error Initializing Port!",
+       false},
+      {"the credit banner", [](DoorNode& n) { n.arguments = {"-TKW", "LIB"}; }, nothing,
+       "vkarena line kit", false},
+      {"a caller who hangs up", nothing,
+       [](DoorNode& n) {
+         ASSERT_TRUE(n.waitFor("Press A Key"));
+         n.line.hangUp();
+       },
+       "(**CARRIER DROPPED**)", true},
+      {"a won fight", nothing,
+       [](DoorNode& n) {
+         ASSERT_TRUE(n.enterArena());
+         bool on = true;
+         for (int i = 0; i < 12 && on; ++i) on = n.pass('4');
+         for (int i = 0; i < 150 && on; ++i) on = n.pass('a');
+         ASSERT_FALSE(on);
+         ASSERT_TRUE(n.waitFor("1000 points of glory"));
+         for (int i = 0; i < 2 && n.waitFor("\xB0\xB1\xB2\xDB Press A Key", 1500); ++i) n.press(" ");
+       },
+       "1000 points of glory", false},
+  };
+}
+
+// Whatever way the door ends, the sysop's terminal keeps its last screen, seen through a
+// terminal that honours the alternate screen, on everything the door wrote up to its exit.
+TEST(SysopEndToEnd, TheLastScreenStaysAfterEveryEnd) {
+  for (const EndCase& c : endCases()) {
+    DoorNode node(Drop::doorSys, 10);
+    c.prepare(node);
+    node.start();
+    c.act(node);
+    EXPECT_EQ(node.door.wait(5000), 0) << c.name;
+    EXPECT_TRUE(finalScreenShows(node, c.shown)) << c.name;
+    std::string statusRow = node.finalSysopRow(25);
+    EXPECT_EQ(statusRow.rfind("Vera Castellan", 0) == 0, c.statusRowStays) << c.name << ": " << statusRow;
+    auto vt = node.sysopScreen();
+    EXPECT_EQ(vt->cursorColumn(), 1) << c.name;  // the shell's prompt goes below the screen
+    EXPECT_TRUE(node.door.modesRestored()) << c.name;
+  }
+}
+
+// [SECTION] Failures say why
+
+struct FailureCase {
+  const char* name;
+  const char* file;
+  std::function<std::string(const std::string&)> change;  // the file's new bytes from the old
+  bool remove;
+  std::string reason;
+  bool titled;  // the failure came after the start-up set the title (and drew the status line)
+};
+
+std::vector<FailureCase> failureCases() {
+  auto same = [](const std::string& s) { return s; };
+  auto replaceLine = [](int n, const std::string& value) {
+    return [n, value](const std::string& s) {
+      size_t at = 0;
+      for (int i = 1; i < n; ++i) at = s.find('\n', at) + 1;
+      return s.substr(0, at) + value + s.substr(s.find('\r', at));
+    };
+  };
+  return {
+      {"node.dat missing", "node.dat", same, true, "node.dat not found", true},
+      {"node.dat empty", "node.dat", [](const std::string&) { return std::string(); }, false,
+       "node.dat is empty", true},
+      {"the record missing", "node3.def", same, true, "node3.def not found", true},
+      {"the record cut short", "node3.def", [](const std::string& s) { return cutAfterLine(s, 5); },
+       false, "node3.def ends before line 6", true},
+      {"hit points too large", "node3.def", replaceLine(6, " 99999 "), false,
+       "node3.def line 6 holds a number too large for its field", true},
+      {"hit points no number", "node3.def", replaceLine(6, "lots"), false,
+       "node3.def line 6 holds no number", true},
+      {"DOOR.SYS cut short", "DOOR.SYS", [](const std::string& s) { return cutAfterLine(s, 10); },
+       false, "DOOR.SYS ends before line 11", false},
+      {"a speed too large", "DOOR.SYS", replaceLine(2, "99999999999"), false,
+       "DOOR.SYS line 2 holds a number too large for its field", false},
+  };
+}
+
+TEST(SysopEndToEnd, FailuresSayWhyOnTheScreenAndInTheLog) {
+  for (const FailureCase& c : failureCases()) {
+    DoorNode node(Drop::doorSys, 10);
+    std::string path = node.dir.at(c.file);
+    if (c.remove) {
+      unlink(path.c_str());
+    } else {
+      writeFile(path, c.change(readFile(path)));
+    }
+    node.start();
+    EXPECT_EQ(node.door.wait(3000), 0) << c.name;
+    std::string log = readFile(node.dir.at("DEBUG.MUL"));
+    std::string expected = c.reason + "  " + (c.titled ? kTitle : "") + " Date >";
+    EXPECT_TRUE(std::regex_match(log, std::regex(std::regex_replace(expected, std::regex(R"([.()*+?])"), R"(\$&)") +
+                                                 R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n)")))
+        << c.name << ": " << log;
+    EXPECT_TRUE(finalScreenShows(node, c.reason)) << c.name;
+    EXPECT_EQ(node.finalSysopRow(25).rfind("Vera Castellan", 0) == 0, c.titled) << c.name;
+    if (c.file != std::string("node3.def")) {
+      EXPECT_EQ(node.record(), node.recordBefore) << c.name;
+    }
+  }
+}
+
+// [SECTION] No terminal, and questions
+
+struct Captured {
+  int status = -1;
+  std::string out, err;
+  double millis = 0;
+};
+
+// The door with standard input from /dev/null and its output in files: no terminal anywhere.
+Captured runWithoutTerminal(const std::vector<std::string>& args, const std::string& dir) {
+  Captured c;
+  std::string outPath = dir + "/stdout.txt", errPath = dir + "/stderr.txt";
+  auto t0 = Clock::now();
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();  // no controlling terminal either
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(VK_DOOR_BINARY)};
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int raw = 0;
+  for (int i = 0; i < 500 && waitpid(pid, &raw, WNOHANG) == 0; ++i) usleep(10000);
+  if (waitpid(pid, &raw, WNOHANG) == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &raw, 0);
+  }
+  c.millis = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  c.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  c.out = readFile(outPath);
+  c.err = readFile(errPath);
+  unlink(outPath.c_str());
+  unlink(errPath.c_str());
+  return c;
+}
+
+// Local mode needs the sysop's keys: with no terminal the door says so and ends at once.
+TEST(SysopEndToEnd, LocalModeWithoutATerminalEndsAtOnce) {
+  DoorNode node(Drop::local, 10);
+  Captured c = runWithoutTerminal({}, node.dir.path());
+  EXPECT_EQ(c.status, 0);
+  EXPECT_LT(c.millis, 1000);
+  EXPECT_EQ(c.err, "vkarena: local mode, and no terminal to play at: the door ends (vkarena --help)\n");
+  EXPECT_EQ(c.out, "");
+  EXPECT_EQ(node.record(), node.recordBefore);
+
+  // A terminal that cannot place the cursor is as good as none.
+  vk::testing::SpawnLimits dumb;
+  dumb.term = "dumb";
+  node.start(false, dumb);
+  int status = -1;
+  ASSERT_TRUE(node.door.endsWithin(1000, status));
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(node.door.output,
+            "vkarena: the terminal (TERM=dumb) cannot place the cursor; the local screen is off\r\n"
+            "vkarena: local mode, and no terminal to play at: the door ends (vkarena --help)\r\n");
+}
+
+// Over a modem line a dumb terminal only loses the sysop's screen: the caller plays on.
+TEST(SysopEndToEnd, ADumbTerminalLeavesTheCallerPlaying) {
+  DoorNode node(Drop::doorSys, 10);
+  vk::testing::SpawnLimits dumb;
+  dumb.term = "dumb";
+  node.start(false, dumb);
+  ASSERT_TRUE(node.enterArena());
+  ASSERT_TRUE(node.pass('4'));
+  node.line.hangUp();
+  EXPECT_EQ(node.door.wait(3000), 0);
+  EXPECT_EQ(node.door.output,
+            "vkarena: the terminal (TERM=dumb) cannot place the cursor; the local screen is off\r\n");
+}
+
+TEST(SysopEndToEnd, HelpAndVersionAnswerWithoutAGame) {
+  DoorNode node(Drop::doorSys, 10);
+  Captured version = runWithoutTerminal({"--version"}, node.dir.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_TRUE(std::regex_match(version.out, std::regex(R"(vkarena \d+\.\d+\.\d+\n)"))) << version.out;
+  Captured help = runWithoutTerminal({"--help"}, node.dir.path());
+  EXPECT_EQ(help.status, 0);
+  for (const char* part : {"Usage: vkarena [DROPFILE]", "CHAIN.TXT", "DOOR.SYS", "DORINFO1.DEF",
+                           "node.dat", "COMn", "/dev/ttyS", "DEBUG.MUL", "README"}) {
+    EXPECT_NE(help.out.find(part), std::string::npos) << part;
+  }
+  EXPECT_EQ(help.err + version.err, "");
+  // No game was started: nothing went to the line, nothing was written.
+  EXPECT_EQ(node.line.receive(50), "");
+  EXPECT_FALSE(vk::testing::pathExists(node.dir.at("DEBUG.MUL")));
+  EXPECT_EQ(node.record(), node.recordBefore);
+}
+
+}  // namespace
