@@ -335,8 +335,8 @@ void bigScreen() {
   n.end();
   Node local(art, /*local=*/true);
   t0 = local.start(/*withTerminal=*/true);
-  t1 = local.waitFor("Press A Key", local.sysop);
-  std::printf("100 KB screen on the local screen (a terminal through curses): %.1f ms\n",
+  t1 = local.waitFor("Press", local.sysop);  // the prompt: only the cells that change are sent
+  std::printf("100 KB screen on the local screen (drawn on the sysop's terminal): %.1f ms\n",
               ms(t1 - t0));
   local.end();
 }
