@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "common/flag.h"
+#include "platform/serial_port.h"
 
 namespace vk::caller {
 
@@ -49,6 +50,8 @@ struct DoorInfo {
   int32_t connectSpeed = 0;     // the caller's speed, bit/s; 0: the caller sits at the console
   int32_t portSpeed = 0;        // the port's speed, bit/s (CHAIN.TXT, DOOR.SYS)
   int16_t comPort = 0;          // serial port number, 1 for the first; 0 becomes 2 at start-up
+  int16_t commType = 0;         // DOOR32.SYS: 0 local, 1 a serial descriptor, 2 a telnet socket
+  int32_t commHandle = 0;       // DOOR32.SYS: the descriptor handed down, open already
 
   // [Link and screen] derived by the start-up
   int16_t statusForeground = 0;  // status line colours (14 on 1), set before anything else
@@ -68,6 +71,9 @@ struct DoorInfo {
   std::string pausePromptText;   // banner of the pause prompt
   Flag ansiEnabled = 0;          // output produces colour codes and ANSI sequences
   Flag statusLineOn = 0;         // row 25 of the local screen belongs to the status line
+
+  // [Today's lines] set by the start-up from the options and DOOR32.SYS
+  platform::LineChoice line;     // which line the link opens: the serial port unless said so
 };
 
 /// The one record of the run. Every part of the door reads and writes its fields directly.

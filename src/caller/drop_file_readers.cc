@@ -65,24 +65,43 @@ void readDoorSys() {
   doorInfo.downloads = l.read(29, lineNumber16);
 }
 
+std::string dorinfoName(int16_t node) {
+  std::string n = node == 10                 ? "0"
+                  : node >= 11 && node <= 36 ? std::string(1, static_cast<char>('A' + node - 11))
+                                             : common::numberText(node);
+  return "DORINFO" + n + ".DEF";
+}
+
 void readDorinfo(int16_t node) {
-  std::string name = "DORINFO" + common::numberText(node) + ".DEF";
+  std::string name = dorinfoName(node);
   Lines l = linesOf(name, 12);
   doorInfo.bbsName = l[1];
   doorInfo.sysopName = l[2] + " " + l[3];
   doorInfo.comPort =
       l.read(4, [](std::string_view t) { return lineNumber16(t.size() > 3 ? t.substr(3) : ""); });
+  // "2400 BAUD,N,8,1" names the speed before its first blank; some packages write the bare
+  // number ("57600"), which is all speed.
   size_t blank = l[5].find(' ');
-  if (blank == std::string::npos) {
-    // "2400 BAUD,N,8,1" names the speed before its first blank; a line without one is a fault
-    // of the file, which ends the door like a file that ends early.
-    throw Failure(FailureKind::badArgument, name + " line 5 holds no blank");
-  }
   doorInfo.connectSpeed = l.read(5, [blank](std::string_view t) { return lineNumber32(t.substr(0, blank)); });
   doorInfo.userName = l[7] + " " + l[8];
   doorInfo.ansiCapable = l.read(10, lineNumber16) != 0 ? kTrue : kFalse;
   doorInfo.securityLevel = l.read(11, lineNumber16);
   doorInfo.secondsLeft = l.read(12, wholeMinutesAsSeconds);
+}
+
+void readDoor32Sys() {
+  Lines l = linesOf("DOOR32.SYS", 11);
+  doorInfo.commType = l.read(1, lineNumber16);
+  doorInfo.commHandle = l.read(2, lineNumber32);
+  doorInfo.connectSpeed = l.read(3, lineNumber32);
+  doorInfo.bbsName = l[4];
+  doorInfo.userRealName = l[6];
+  bool noAlias = l[7].find_first_not_of(" \t") == std::string::npos;
+  doorInfo.userName = noAlias ? l[6] : l[7];
+  doorInfo.securityLevel = l.read(8, lineNumber16);
+  doorInfo.secondsLeft = l.read(9, wholeMinutesAsSeconds);
+  doorInfo.ansiCapable = l.read(10, lineNumber16) >= 1 ? kTrue : kFalse;
+  doorInfo.nodeNumber = l.read(11, lineNumber16);
 }
 
 }  // namespace vk::caller

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace vk::caller {
 
@@ -13,7 +14,16 @@ void readChainTxt();
 /// DOOR.SYS, the first 29 lines.
 void readDoorSys();
 
-/// DORINFOn.DEF for node `node`, the first 12 lines.
+/// DORINFOn.DEF for node `node`, the first 12 lines: DORINFO1.DEF to DORINFO9.DEF, DORINFO0.DEF
+/// for node 10, DORINFOA.DEF for node 11 and on with letters.
 void readDorinfo(int16_t node);
+
+/// The name of node `node`'s DORINFOn.DEF.
+std::string dorinfoName(int16_t node);
+
+/// DOOR32.SYS, the first 11 lines: the line handed down (comm type and handle), the caller (the
+/// alias, or the real name when the alias is empty), minutes left, emulation (ANSI from 1 on),
+/// node number.
+void readDoor32Sys();
 
 }  // namespace vk::caller

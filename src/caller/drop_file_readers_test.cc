@@ -152,6 +152,7 @@ TEST(Dorinfo, RealisticFileAndLineRules) {
       {"COM10", 4, "COM10", [] { return doorInfo.comPort == 10; }},
       {"local caller", 5, "0 BAUD,N,8,1", [] { return doorInfo.connectSpeed == 0; }},
       {"leading blank", 5, " 2400 BAUD", [] { return doorInfo.connectSpeed == 0; }},
+      {"a bare speed", 5, "57600", [] { return doorInfo.connectSpeed == 57600; }},
       {"5 minutes", 12, "5", [] { return doorInfo.secondsLeft == 300; }},
       {"2.5 minutes", 12, "2.5", [] { return doorInfo.secondsLeft == 150; }},
       {"graphics 2", 10, "2", [] { return doorInfo.ansiCapable == kTrue; }},
@@ -167,6 +168,56 @@ TEST(Dorinfo, RealisticFileAndLineRules) {
     lines[static_cast<size_t>(c.line - 1)] = c.text;
     readFrom("DORINFO1.DEF", lines, [] { readDorinfo(1); });
     EXPECT_TRUE(c.holds()) << c.name;
+  }
+}
+
+// BBS packages name node n's file DORINFOn.DEF: node 10 DORINFO0.DEF, node 11 on a letter.
+TEST(Dorinfo, EachNodeReadsItsOwnFile) {
+  const std::pair<int16_t, const char*> nodes[] = {{3, "DORINFO3.DEF"}, {10, "dorinfo0.def"},
+                                                   {11, "dorinfoa.def"}, {12, "DORINFOB.DEF"}};
+  for (const auto& [node, file] : nodes) {
+    TempDir dir;
+    writeFile("DORINFO1.DEF", "the wrong file\r\n");
+    Lines lines = vk::testing::dorinfoLines();
+    readFrom(file, lines, [n = node] { readDorinfo(n); });
+    EXPECT_EQ(doorInfo.connectSpeed, 38400) << file;
+  }
+}
+
+TEST(Door32Sys, RealisticFileAndLineRules) {
+  struct Case {
+    const char* name;
+    int line;
+    std::string text;
+    std::function<bool()> holds;
+  } cases[] = {
+      {"as written", 4, "IronGateBBS 2.1",
+       [] {
+         return doorInfo.commType == 2 && doorInfo.commHandle == 5 &&
+                doorInfo.connectSpeed == 38400 && doorInfo.bbsName.view() == padded("IronGateBBS 2.1", 40) &&
+                doorInfo.userRealName.view() == padded("Vera Castellan", 40) &&
+                doorInfo.userName.view() == padded("Nightjar", 30) && doorInfo.securityLevel == 50 &&
+                doorInfo.secondsLeft == 2700 && doorInfo.ansiCapable == kTrue &&
+                doorInfo.nodeNumber == 3;
+       }},
+      {"no alias: the real name", 7, "", [] { return doorInfo.userName.view() == padded("Vera Castellan", 30); }},
+      {"a blank alias", 7, "   ", [] { return doorInfo.userName.view() == padded("Vera Castellan", 30); }},
+      {"serial", 1, "1", [] { return doorInfo.commType == 1; }},
+      {"local", 1, "0", [] { return doorInfo.commType == 0; }},
+      {"ASCII", 10, "0", [] { return doorInfo.ansiCapable == kFalse; }},
+      {"RIP", 10, "3", [] { return doorInfo.ansiCapable == kTrue; }},
+      {"a huge minute count", 9, "32699", [] { return doorInfo.secondsLeft == 32699 * 60; }},
+      {"handle -1", 2, "-1", [] { return doorInfo.commHandle == -1; }},
+  };
+  for (const auto& c : cases) {
+    for (const char* end : {"\r\n", "\n"}) {
+      TempDir dir;
+      Lines lines = vk::testing::door32Lines();
+      lines[static_cast<size_t>(c.line - 1)] = c.text;
+      lines.push_back("");  // the empty twelfth line some packages write
+      readFrom("door32.sys", lines, readDoor32Sys, end);
+      EXPECT_TRUE(c.holds()) << c.name << (end[0] == '\n' ? " (LF)" : " (CR LF)");
+    }
   }
 }
 
@@ -193,13 +244,7 @@ TEST(DropFiles, EndingEarlyOrBadFailsToTheTrap) {
       {"DOOR.SYS of 28 lines", "DOOR.SYS", Lines(28, "0"), readDoorSys},
       {"CHAIN.TXT of 30 lines", "CHAIN.TXT", Lines(30, "0"), readChainTxt},
       {"DORINFO1.DEF of 11 lines", "DORINFO1.DEF", Lines(11, "0"), [] { readDorinfo(1); }},
-      {"DORINFO line 5 without a blank", "DORINFO1.DEF",
-       [] {
-         Lines l = vk::testing::dorinfoLines();
-         l[4] = "38400";
-         return l;
-       }(),
-       [] { readDorinfo(1); }},
+      {"DOOR32.SYS of 10 lines", "DOOR32.SYS", Lines(10, "0"), readDoor32Sys},
       {"a speed too large", "DOOR.SYS",
        [] {
          Lines l = vk::testing::doorSysLines();
@@ -235,6 +280,8 @@ TEST(DropFiles, MissingOrEmptyFileEndsThroughTheDebugLog) {
       {"CHAIN.TXT", false, readChainTxt, "CHAIN.TXT not found Error! Date >"},
       {"DOOR.SYS", true, readDoorSys, "DOOR.SYS not found Error! Date >"},
       {"dorinfo1.def", true, [] { readDorinfo(1); }, "DORINFO1.DEF not found Error! Date >"},
+      {"DORINFO0.DEF", false, [] { readDorinfo(10); }, "DORINFO0.DEF not found Error! Date >"},
+      {"door32.sys", true, readDoor32Sys, "DOOR32.SYS not found Error! Date >"},
   };
   for (const auto& c : cases) {
     TempDir dir;

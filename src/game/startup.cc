@@ -24,19 +24,22 @@ namespace {
 // The pause prompt's banner: shade and block characters of code page 437 around the words.
 constexpr std::string_view kPauseBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
 constexpr std::string_view kDoorTitle = "VORTEX KEEP ARENA!!!";
-// The door reads DORINFO1.DEF only.
-constexpr int16_t kDorinfoNode = 1;
 
 constexpr std::string_view kUsage =
-    "Usage: vkarena [DROPFILE]\n"
+    "Usage: vkarena [--stdio | --connect HOST:PORT] [--raw | --telnet] [DROPFILE]\n"
     "       vkarena --help | --version\n"
     "\n"
     "vkarena is a door game for bulletin-board systems: an arena duel, played over the\n"
     "caller's line in ANSI colour and mirrored on the sysop's terminal.\n"
     "\n"
-    "DROPFILE is the drop file the BBS wrote: CHAIN.TXT, DOOR.SYS or DORINFO1.DEF. Its name\n"
-    "only chooses the reader; the door reads it from its current directory, in any case.\n"
-    "With no drop file the door runs in local mode at this terminal.\n"
+    "DROPFILE is the drop file the BBS wrote: DOOR32.SYS, DOOR.SYS, CHAIN.TXT, DORINFO1.DEF\n"
+    "or DORINFOn.DEF. Its name only chooses the reader; the door reads it from its current\n"
+    "directory, in any case. With no drop file the door runs in local mode at this terminal.\n"
+    "\n"
+    "The line is the drop file's serial port, or the descriptor a DOOR32.SYS hands down, or:\n"
+    "  --stdio              standard input and output (telnet when they are a TCP socket)\n"
+    "  --connect HOST:PORT  a connection the door makes to the BBS (plain bytes)\n"
+    "  --raw, --telnet      no telnet, or telnet, whatever the line would have\n"
     "\n"
     "Files in the current directory:\n"
     "  node.dat          names the caller's record file (default node3.def)\n"
@@ -47,6 +50,27 @@ constexpr std::string_view kUsage =
     "  DEBUG.MUL         a line for each failure, with its reason\n"
     "\n"
     "The door always ends with exit status 0. More in README.md beside its sources.\n";
+
+// The drop file's reader, by kind.
+void readDropFile(DropFileKind kind, int16_t dorinfoNode) {
+  switch (kind) {
+    case DropFileKind::none:
+      fillLocalDefaults();
+      return;
+    case DropFileKind::chainTxt:
+      caller::readChainTxt();
+      return;
+    case DropFileKind::doorSys:
+      caller::readDoorSys();
+      return;
+    case DropFileKind::dorinfo:
+      caller::readDorinfo(dorinfoNode);
+      return;
+    case DropFileKind::door32:
+      caller::readDoor32Sys();
+      return;
+  }
+}
 
 // Local mode plays at the sysop's keyboard alone: without one no key can ever come.
 void endWithoutLocalKeyboard() {
@@ -69,24 +93,6 @@ void reportFailure(const std::string& reason) {
   }
 }
 
-// The caller fields from the drop file of this kind.
-void readDropFile(DropFileKind kind) {
-  switch (kind) {
-    case DropFileKind::none:
-      fillLocalDefaults();
-      return;
-    case DropFileKind::chainTxt:
-      caller::readChainTxt();
-      return;
-    case DropFileKind::doorSys:
-      caller::readDoorSys();
-      return;
-    case DropFileKind::dorinfo:
-      caller::readDorinfo(kDorinfoNode);
-      return;
-  }
-}
-
 }  // namespace
 
 std::string normaliseCommandLine(std::string_view raw) {
@@ -95,12 +101,60 @@ std::string normaliseCommandLine(std::string_view raw) {
   return common::upperCaseAscii(raw.substr(start));
 }
 
+DoorOptions parseOptions(const std::vector<std::string>& arguments) {
+  DoorOptions o;
+  for (size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& a = arguments[i];
+    if (a == "--help") {
+      o.help = true;
+    } else if (a == "--version") {
+      o.version = true;
+    } else if (a == "--stdio") {
+      o.stdio = true;
+    } else if (a == "--raw") {
+      o.raw = true;
+    } else if (a == "--telnet") {
+      o.telnet = true;
+    } else if (a == "--connect" || a.rfind("--connect=", 0) == 0) {
+      if (a == "--connect" && i + 1 < arguments.size()) {
+        o.connect = arguments[++i];
+      } else if (a != "--connect") {
+        o.connect = a.substr(10);
+      }
+      if (o.connect.empty()) o.error = "--connect wants HOST:PORT";
+    } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
+      o.error = "unknown option " + a;
+    } else {
+      if (!o.commandLine.empty()) o.commandLine += ' ';
+      o.commandLine += a;
+    }
+  }
+  if (o.error.empty() && o.stdio && !o.connect.empty()) o.error = "--stdio and --connect name two lines";
+  if (o.error.empty() && o.raw && o.telnet) o.error = "--raw and --telnet contradict each other";
+  return o;
+}
+
 DropFileKind dropFileKindOf(std::string_view commandLine) {
   DropFileKind kind = DropFileKind::none;
   if (commandLine.find("CHAIN.TXT") != std::string_view::npos) kind = DropFileKind::chainTxt;
   if (commandLine.find("DOOR.SYS") != std::string_view::npos) kind = DropFileKind::doorSys;
-  if (commandLine.find("DORINFO1.DEF") != std::string_view::npos) kind = DropFileKind::dorinfo;
+  if (dorinfoNodeOf(commandLine) != 0) kind = DropFileKind::dorinfo;
+  if (commandLine.find("DOOR32.SYS") != std::string_view::npos) kind = DropFileKind::door32;
   return kind;
+}
+
+int16_t dorinfoNodeOf(std::string_view commandLine) {
+  if (commandLine.find("DORINFO1.DEF") != std::string_view::npos) return 1;
+  for (size_t at = commandLine.find("DORINFO"); at != std::string_view::npos;
+       at = commandLine.find("DORINFO", at + 1)) {
+    std::string_view rest = commandLine.substr(at + 7);
+    if (rest.size() < 5 || rest.substr(1, 4) != ".DEF") continue;
+    char n = rest[0];
+    if (n >= '2' && n <= '9') return static_cast<int16_t>(n - '0');
+    if (n == '0') return 10;
+    if (n >= 'A' && n <= 'Z') return static_cast<int16_t>(11 + (n - 'A'));
+  }
+  return 0;
 }
 
 void fillLocalDefaults() {
@@ -129,7 +183,37 @@ void settleLinkAfterReader(DropFileKind kind) {
       doorInfo.openSpeed = doorInfo.connectSpeed;
       if (doorInfo.connectSpeed == 0) doorInfo.localMode = kTrue;
       return;
+    case DropFileKind::door32:
+      // The line is open already: its speed only shows on the status line.
+      doorInfo.openSpeed = doorInfo.connectSpeed;
+      if (doorInfo.commType == 0) {
+        doorInfo.openSpeed = 0;
+        doorInfo.localMode = kTrue;
+      }
+      return;
   }
+}
+
+void chooseLine(DropFileKind kind, const DoorOptions& options) {
+  using platform::LineKind;
+  platform::LineChoice& line = doorInfo.line;
+  line = platform::LineChoice{};
+  bool callersOwnTcp = false;
+  if (options.stdio) {
+    line.kind = LineKind::standardStreams;
+    callersOwnTcp = platform::isTcpSocket(0);
+  } else if (!options.connect.empty()) {
+    line.kind = LineKind::connection;
+    line.address = options.connect;  // the BBS's bridge has done telnet already
+  } else if (kind == DropFileKind::door32 && doorInfo.commType == 1) {
+    line.kind = LineKind::inheritedDevice;
+    line.handle = doorInfo.commHandle;
+  } else if (kind == DropFileKind::door32 && doorInfo.commType == 2) {
+    line.kind = LineKind::inheritedSocket;
+    line.handle = doorInfo.commHandle;
+    callersOwnTcp = true;
+  }
+  line.telnet = options.telnet || (callersOwnTcp && !options.raw);
 }
 
 void deriveSettings() {
@@ -160,35 +244,31 @@ void runUnderErrorTrap(const std::function<void()>& body) {
   link::exitDoor();
 }
 
-bool answerInformationOption(const std::vector<std::string>& arguments) {
-  for (const std::string& a : arguments) {
-    if (a == "--help") {
-      std::fputs(kUsage.data(), stdout);
-      return true;
-    }
-    if (a == "--version") {
-      std::fputs("vkarena " VK_VERSION "\n", stdout);
-      return true;
-    }
-  }
-  return false;
-}
-
-void runDoor(std::string_view rawCommandLine) {
-  // The platform first: a stop signal from now on ends the door the orderly way, and the sysop's
-  // terminal shows the local screen.
+void runDoor(const std::vector<std::string>& arguments) {
+  // The stop signals first: from now on a stop ends the door the orderly way.
   platform::installStopSignals();
   platform::setStopHandler(&link::stopDoor);
-  platform::startConsole();
+  static const DoorOptions options = parseOptions(arguments);
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "vkarena: %s (vkarena --help)\n", options.error.c_str());
+    std::exit(0);
+  }
+  if (options.help || options.version) {
+    std::fputs(options.help ? kUsage.data() : "vkarena " VK_VERSION "\n", stdout);
+    std::exit(0);
+  }
+  // The sysop's terminal shows the local screen, but when standard output is the caller's line.
+  platform::startConsole(/*useTerminal=*/!options.stdio);
   doorInfo.statusForeground = 14;
   doorInfo.statusBackground = 1;
-  runUnderErrorTrap([rawCommandLine] {
-    platform::setCommandLine(rawCommandLine);
-    std::string commandLine = normaliseCommandLine(rawCommandLine);
+  runUnderErrorTrap([] {
+    platform::setCommandLine(options.commandLine);
+    std::string commandLine = normaliseCommandLine(options.commandLine);
     DropFileKind kind = dropFileKindOf(commandLine);
-    readDropFile(kind);
+    readDropFile(kind, dorinfoNodeOf(commandLine));
     settleLinkAfterReader(kind);
     deriveSettings();
+    chooseLine(kind, options);
     link::startLink();
     if (isTrue(doorInfo.localMode) && !platform::localKeyboardPresent()) endWithoutLocalKeyboard();
     caller::drawStatusLine();

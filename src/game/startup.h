@@ -14,16 +14,38 @@ enum class DropFileKind : int16_t {
   none = 0,      // local mode: the sysop plays at the console
   chainTxt = 1,  // CHAIN.TXT
   doorSys = 2,   // DOOR.SYS
-  dorinfo = 3,   // DORINFO1.DEF
+  dorinfo = 3,   // DORINFO1.DEF, or DORINFOn.DEF for node n
+  door32 = 4,    // DOOR32.SYS
 };
+
+/// What the command line asks for beside the drop file.
+struct DoorOptions {
+  bool help = false;     // --help: the usage, no game
+  bool version = false;  // --version: the version, no game
+  bool stdio = false;    // --stdio: standard input and output are the line
+  std::string connect;   // --connect HOST:PORT: the door connects to the BBS, and that is the line
+  bool raw = false;      // --raw: no telnet where it would be assumed
+  bool telnet = false;   // --telnet: telnet where it would not be assumed
+  std::string commandLine;  // the other arguments, joined by single blanks
+  std::string error;        // what is wrong with the options, empty when nothing
+};
+
+/// The options among the arguments: "--stdio", "--connect HOST:PORT" (or "--connect=HOST:PORT"),
+/// "--raw", "--telnet", "--help" and "--version", in any order; every other argument goes to the
+/// command line. An unknown argument that begins with "--" is an error.
+DoorOptions parseOptions(const std::vector<std::string>& arguments);
 
 /// The command line as the door reads it: leading blanks dropped, a to z made upper case.
 std::string normaliseCommandLine(std::string_view raw);
 
-/// The drop-file kind named in a normalised command line. Three independent tests, each
-/// overriding the ones before when it matches: "CHAIN.TXT", then "DOOR.SYS", then
-/// "DORINFO1.DEF", anywhere in the text.
+/// The drop-file kind named in a normalised command line. Independent tests, each overriding the
+/// ones before when it matches: "CHAIN.TXT", then "DOOR.SYS", then a DORINFOn.DEF, then
+/// "DOOR32.SYS", anywhere in the text.
 DropFileKind dropFileKindOf(std::string_view commandLine);
+
+/// The node of the DORINFOn.DEF named in a normalised command line: 1 for DORINFO1.DEF, else
+/// the first DORINFOn.DEF's n: 2 to 9, 0 for node 10, A for 11, B for 12 and on. 0 when none.
+int16_t dorinfoNodeOf(std::string_view commandLine);
 
 /// Local mode: no drop file, the sysop is the caller.
 void fillLocalDefaults();
@@ -31,6 +53,12 @@ void fillLocalDefaults();
 /// After a drop-file reader has filled the caller fields: the opening speed, local mode for a
 /// caller at the console, and flow control above 2400 bit/s (CHAIN.TXT and DOOR.SYS only).
 void settleLinkAfterReader(DropFileKind kind);
+
+/// Which line the link opens: standard input and output with --stdio, a connection with
+/// --connect, the descriptor a DOOR32.SYS hands down (comm type 1 or 2), else the serial port.
+/// Telnet for the caller's own TCP connection (comm type 2; --stdio on a TCP socket) unless
+/// --raw, and wherever --telnet asks for it.
+void chooseLine(DropFileKind kind, const DoorOptions& options);
 
 /// The port-number fallback, the colour switch and the fixed link and screen settings.
 void deriveSettings();
@@ -41,12 +69,9 @@ void deriveSettings();
 /// return too. Never returns.
 [[noreturn]] void runUnderErrorTrap(const std::function<void()>& body);
 
-/// For `--help` or `--version` among the arguments: prints the usage or the version to standard
-/// output and returns true; the door is not started. False for any other arguments.
-bool answerInformationOption(const std::vector<std::string>& arguments);
-
-/// The whole door for the arguments as one text (joined by single blanks). Never returns; the
-/// program's exit status is 0 on every way out.
-[[noreturn]] void runDoor(std::string_view rawCommandLine);
+/// The whole door for the program's arguments. With --help or --version only prints the usage
+/// or the version to standard output; with options in error says so on standard error. Never
+/// returns; the program's exit status is 0 on every way out.
+[[noreturn]] void runDoor(const std::vector<std::string>& arguments);
 
 }  // namespace vk::game

@@ -35,6 +35,7 @@ TEST(StartUp, DropFileKindLastMatchWins) {
   struct Case {
     const char* raw;
     DropFileKind kind;
+    int16_t dorinfoNode = 0;
   } cases[] = {
       {"", DropFileKind::none},
       {"chain.txt", DropFileKind::chainTxt},
@@ -43,16 +44,55 @@ TEST(StartUp, DropFileKindLastMatchWins) {
       {"C:\\WILDCAT\\DOOR.SYS", DropFileKind::doorSys},
       {"DOOR.SYS CHAIN.TXT", DropFileKind::doorSys},
       {"CHAIN.TXT DOOR.SYS", DropFileKind::doorSys},
-      {"DORINFO1.DEF", DropFileKind::dorinfo},
-      {"dorinfo1.def door.sys chain.txt", DropFileKind::dorinfo},
-      {"DORINFO2.DEF", DropFileKind::none},
+      {"DORINFO1.DEF", DropFileKind::dorinfo, 1},
+      {"dorinfo1.def door.sys chain.txt", DropFileKind::dorinfo, 1},
+      // The node of any DORINFOn.DEF, as BBS packages name them: 10 is 0, 11 on are letters.
+      {"DORINFO2.DEF", DropFileKind::dorinfo, 2},
+      {"/srv/bbs/node3/dorinfo3.def", DropFileKind::dorinfo, 3},
+      {"DORINFO0.DEF", DropFileKind::dorinfo, 10},
+      {"dorinfoa.def", DropFileKind::dorinfo, 11},
+      {"DORINFOC.DEF", DropFileKind::dorinfo, 13},
+      {"DORINFO3.DEF DORINFO1.DEF", DropFileKind::dorinfo, 1},
       {"DORINFO.DEF", DropFileKind::none},
-      {"DOOR32.SYS", DropFileKind::none},
+      {"DORINFO12.DEF", DropFileKind::none},
+      {"DORINFO-.DEF", DropFileKind::none},
+      {"DOOR32.SYS", DropFileKind::door32},
+      {"door32.sys door.sys dorinfo1.def", DropFileKind::door32, 1},
       {"DOORSYS", DropFileKind::none},
       {"xDOOR.SYSx", DropFileKind::doorSys},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(dropFileKindOf(normaliseCommandLine(c.raw)), c.kind) << c.raw;
+    EXPECT_EQ(dorinfoNodeOf(normaliseCommandLine(c.raw)), c.dorinfoNode) << c.raw;
+  }
+}
+
+TEST(StartUp, OptionsStandApartFromTheCommandLine) {
+  struct Case {
+    std::vector<std::string> args;
+    bool stdio, raw, telnet;
+    std::string connect, commandLine, error;
+  } cases[] = {
+      {{"DOOR.SYS"}, false, false, false, "", "DOOR.SYS", ""},
+      {{"--stdio", "DOOR.SYS"}, true, false, false, "", "DOOR.SYS", ""},
+      {{"--raw", "--stdio", "door32.sys"}, true, true, false, "", "door32.sys", ""},
+      {{"--connect", "127.0.0.1:4001", "DOOR.SYS"}, false, false, false, "127.0.0.1:4001", "DOOR.SYS", ""},
+      {{"--connect=[::1]:4001", "--telnet", "CHAIN.TXT"}, false, false, true, "[::1]:4001", "CHAIN.TXT", ""},
+      {{"node3", "-TKW", "LIB"}, false, false, false, "", "node3 -TKW LIB", ""},
+      {{"--connect"}, false, false, false, "", "", "--connect wants HOST:PORT"},
+      {{"--stdoi", "DOOR.SYS"}, false, false, false, "", "DOOR.SYS", "unknown option --stdoi"},
+      {{"--stdio", "--connect", "h:1"}, true, false, false, "h:1", "", "--stdio and --connect name two lines"},
+      {{"--raw", "--telnet"}, false, true, true, "", "", "--raw and --telnet contradict each other"},
+  };
+  for (const auto& c : cases) {
+    DoorOptions o = parseOptions(c.args);
+    std::string name = c.args.empty() ? "" : c.args[0];
+    EXPECT_EQ(o.stdio, c.stdio) << name;
+    EXPECT_EQ(o.raw, c.raw) << name;
+    EXPECT_EQ(o.telnet, c.telnet) << name;
+    EXPECT_EQ(o.connect, c.connect) << name;
+    EXPECT_EQ(o.commandLine, c.commandLine) << name;
+    EXPECT_EQ(o.error, c.error) << name;
   }
 }
 

@@ -24,6 +24,25 @@ bool isAcceptedSpeed(int32_t speed) {
   return false;
 }
 
+namespace {
+
+// After the line was opened: on, or the end with the reason when it could not be.
+void openedOrEnd(const platform::PortOpenResult& opened) {
+  if (!opened.ok) {
+    // A line that never opened would leave the caller waiting on a door that waits for keys
+    // that cannot come: end at once, and tell the sysop which device failed and why.
+    platform::writeLine("");
+    platform::writeLine("Error Initializing Port!");
+    doorInfo.errorMessage = "Error Opening Port! " + opened.device + " (" + opened.reason + ")  ";
+    writeDebugLog();
+  }
+  doorInfo.portState = "OPEN";
+  doorInfo.localMode = kFalse;
+  platform::setCarrierMode(1);
+}
+
+}  // namespace
+
 std::string_view creditBanner() {
   return "vkarena line kit: serial line, ANSI colour and local screen for Linux BBS doors";
 }
@@ -40,6 +59,12 @@ void startLink() {
     exitDoor();
   }
 
+  // A line the BBS handed down or the door connects to: open already, or no speed to set.
+  if (doorInfo.line.kind != platform::LineKind::serialPort) {
+    openedOrEnd(platform::openLine(doorInfo.line));
+    return;
+  }
+
   if (doorInfo.openSpeed == 0) {
     doorInfo.localMode = kTrue;
     return;
@@ -52,21 +77,9 @@ void startLink() {
     writeDebugLog();
   }
 
-  platform::PortOpenResult opened =
-      platform::openPort(doorInfo.serialPort, doorInfo.portIrq, doorInfo.dataBits,
-                         doorInfo.parity, doorInfo.openSpeed, doorInfo.flowControl,
-                         doorInfo.fossilMode);
-  if (!opened.ok) {
-    // A line that never opened would leave the caller waiting on a door that waits for keys
-    // that cannot come: end at once, and tell the sysop which device failed and why.
-    platform::writeLine("");
-    platform::writeLine("Error Initializing Port!");
-    doorInfo.errorMessage = "Error Opening Port! " + opened.device + " (" + opened.reason + ")  ";
-    writeDebugLog();
-  }
-  doorInfo.portState = "OPEN";
-  doorInfo.localMode = kFalse;
-  platform::setCarrierMode(1);
+  openedOrEnd(platform::openPort(doorInfo.serialPort, doorInfo.portIrq, doorInfo.dataBits,
+                                 doorInfo.parity, doorInfo.openSpeed, doorInfo.flowControl,
+                                 doorInfo.fossilMode));
 }
 
 void exitDoor() {

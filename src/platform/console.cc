@@ -128,8 +128,8 @@ std::string timeText() {
 
 // [SECTION] The sysop's terminal
 
-void startConsole() {
-  if (terminal::start() == terminal::StartResult::cannotPlaceCursor) {
+void startConsole(bool useTerminal) {
+  if (useTerminal && terminal::start() == terminal::StartResult::cannotPlaceCursor) {
     const char* type = std::getenv("TERM");
     std::fprintf(stderr,
                  "vkarena: the terminal (TERM=%s) cannot place the cursor; the local screen is "

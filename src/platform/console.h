@@ -47,10 +47,10 @@ std::string dateText();
 std::string timeText();
 
 // [SECTION] The sysop's terminal
-/// Shows the model on the sysop's terminal when standard output is one; otherwise headless. A
-/// terminal that cannot show a screen (TERM=dumb, a type the system does not know) is named in
-/// one line on standard error, and the console runs headless.
-void startConsole();
+/// Shows the model on the sysop's terminal when standard output is one (and `useTerminal`);
+/// otherwise headless. A terminal that cannot show a screen (TERM=dumb, a type the system does
+/// not know) is named in one line on standard error, and the console runs headless.
+void startConsole(bool useTerminal = true);
 /// Draws what changed since the last refresh.
 void refreshConsole();
 /// Leaves the last screen in sight and puts the sysop's terminal back as it was (modes, cursor,

@@ -1,7 +1,11 @@
 #include "platform/serial_port.h"
 
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -14,6 +18,7 @@
 
 #include "platform/dos_file.h"
 #include "platform/stop.h"
+#include "platform/telnet.h"
 
 namespace vk::platform {
 
@@ -25,14 +30,24 @@ constexpr size_t kOutputChunk = 512;
 constexpr size_t kInputChunk = 256;
 
 struct Line {
-  int fd = -1;
+  int fd = -1;     // where bytes arrive (and leave, but for standard output)
+  int outFd = -1;  // where bytes leave
+  bool ownsFd = false, ownsOutFd = false;  // opened by the door, so closed by it at the end
+  bool socket = false, outSocket = false;  // sent and received without blocking, per call
   bool modemLines = false;  // the device reports carrier detect
   bool hungUp = false;      // the far end is gone
   bool gaveUp = false;      // a send waited for the line and gave up when the carrier went
   long lastLook = -1;  // the coarse clock's millisecond when the carrier was last asked about
   int16_t carrierMode = 0;
+  int termFd = -1;       // the terminal device whose settings the door changed, or -1
+  bool serialPort = false;  // COMn: the door raised DTR and RTS and sets them back
   termios saved{};
   int savedLines = 0;
+  // Handed-down descriptions the door had to make non-blocking, and their flags before.
+  int restoreFlagsFd[2] = {-1, -1};
+  int savedFlags[2] = {0, 0};
+  bool telnet = false;
+  TelnetInput telnetIn;
   std::string out;    // waiting to be written
   std::string in;     // received, not yet read
   size_t inNext = 0;  // the next unread byte of `in`
@@ -91,9 +106,27 @@ bool farEndGone() {
     line.hungUp = true;
     return true;
   }
-  pollfd p{line.fd, 0, 0};
-  if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) line.hungUp = true;
+  // No modem lines: the far end is there while its side of the line is open. A socket's peer
+  // that shut its side down is gone as well.
+  pollfd ps[2] = {{line.fd, static_cast<short>(line.socket ? POLLRDHUP : 0), 0},
+                  {line.outFd, static_cast<short>(line.outSocket ? POLLRDHUP : 0), 0}};
+  nfds_t n = line.outFd != line.fd ? 2 : 1;
+  if (poll(ps, n, 0) > 0) {
+    for (nfds_t i = 0; i < n; ++i) {
+      if (ps[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) line.hungUp = true;
+    }
+  }
   return line.hungUp;
+}
+
+ssize_t writeSome(const char* data, size_t size) {
+  if (line.outSocket) return ::send(line.outFd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+  return ::write(line.outFd, data, size);
+}
+
+ssize_t readSome(char* data, size_t size) {
+  if (line.socket) return ::recv(line.fd, data, size, MSG_DONTWAIT);
+  return ::read(line.fd, data, size);
 }
 
 // Writes out the collected bytes, waiting for the device as long as it takes. Under carrier
@@ -108,7 +141,7 @@ bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
   bool ok = true;
   bool waited = false;
   while (done < line.out.size()) {
-    ssize_t n = ::write(line.fd, line.out.data() + done, line.out.size() - done);
+    ssize_t n = writeSome(line.out.data() + done, line.out.size() - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
@@ -127,12 +160,12 @@ bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
         break;
       }
       int wakeFd = stopWakeFd();
-      pollfd ps[2] = {{line.fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+      pollfd ps[2] = {{line.outFd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
       poll(ps, wakeFd >= 0 ? 2 : 1, 100);
       if (!bounded) serviceStop();
       continue;
     }
-    line.hungUp = true;  // EIO, EPIPE: the line is gone
+    line.hungUp = true;  // EIO, EPIPE, ECONNRESET: the line is gone
     if (waited && line.carrierMode == 1) {
       line.gaveUp = true;  // it went while the bytes were held up
       ok = false;
@@ -169,7 +202,10 @@ PortOpenResult openPort(int16_t port, int16_t& irq, int16_t dataBits, int16_t pa
     return failed(device, "not a serial device");
   }
   Line fresh;
-  fresh.fd = fd;
+  fresh.fd = fresh.outFd = fd;
+  fresh.ownsFd = true;
+  fresh.termFd = fd;
+  fresh.serialPort = true;
   if (tcgetattr(fd, &fresh.saved) != 0) {
     int err = errno;
     ::close(fd);
@@ -211,6 +247,184 @@ PortOpenResult openPort(int16_t port, int16_t& irq, int16_t dataBits, int16_t pa
   return PortOpenResult{true, device, ""};
 }
 
+namespace {
+
+// How long a connection to the BBS may take to be made.
+constexpr int kConnectMillis = 5000;
+
+bool isSocket(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
+}
+
+// A descriptor of the door's own on what `fd` is open on, so that not blocking on it leaves the
+// BBS's description of it as it was; -1 when the system cannot give one (then the door makes the
+// handed-down description non-blocking and puts its flags back at the end).
+int ownDescription(int fd, int access) {
+  std::string path = "/proc/self/fd/" + std::to_string(fd);
+  return ::open(path.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+}
+
+// Sets `line` up to use the handed-down `fd` for reading (`in`) or writing.
+void useHandedDown(Line& l, int fd, bool in, bool out) {
+  int access = in && out ? O_RDWR : in ? O_RDONLY : O_WRONLY;
+  bool sock = isSocket(fd);
+  int use = fd;
+  bool owned = false;
+  if (!sock) {
+    use = ownDescription(fd, access);
+    owned = use >= 0;
+    if (!owned) {
+      use = fd;
+      int slot = l.restoreFlagsFd[0] < 0 ? 0 : 1;
+      l.restoreFlagsFd[slot] = fd;
+      l.savedFlags[slot] = fcntl(fd, F_GETFL);
+      fcntl(fd, F_SETFL, l.savedFlags[slot] | O_NONBLOCK);
+    }
+  }
+  if (in) {
+    l.fd = use;
+    l.ownsFd = owned;
+    l.socket = sock;
+  }
+  if (out) {
+    l.outFd = use;
+    l.ownsOutFd = owned && !in;
+    l.outSocket = sock;
+  }
+}
+
+// A terminal device as the line: raw for the visit, its speed and flow control left alone.
+void takeTerminal(Line& l, int fd) {
+  if (!isatty(fd) || tcgetattr(fd, &l.saved) != 0) return;
+  l.termFd = fd;
+  termios t = l.saved;
+  cfmakeraw(&t);
+  t.c_cc[VMIN] = 1;
+  t.c_cc[VTIME] = 0;
+  tcsetattr(fd, TCSANOW, &t);
+  l.modemLines = ioctl(fd, TIOCMGET, &l.savedLines) == 0;
+}
+
+bool splitAddress(const std::string& address, std::string& host, std::string& port) {
+  size_t colon = address.rfind(':');
+  if (colon == std::string::npos || colon + 1 >= address.size()) return false;
+  host = address.substr(0, colon);
+  port = address.substr(colon + 1);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return !host.empty();
+}
+
+// A connected TCP socket to `address`, or -1 with the reason.
+int connectTo(const std::string& address, std::string& reason) {
+  std::string host, port;
+  if (!splitAddress(address, host, port)) {
+    reason = "not HOST:PORT";
+    return -1;
+  }
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (int err = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); err != 0) {
+    reason = gai_strerror(err);
+    return -1;
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMillis);
+  int fd = -1;
+  reason = "no address";
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (s < 0) {
+      reason = std::strerror(errno);
+      continue;
+    }
+    int err = ::connect(s, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
+    while (err == EINPROGRESS || err == EINTR) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      deadline - std::chrono::steady_clock::now())
+                      .count();
+      if (left <= 0) {
+        err = ETIMEDOUT;
+        break;
+      }
+      int wakeFd = stopWakeFd();
+      pollfd ps[2] = {{s, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+      poll(ps, wakeFd >= 0 ? 2 : 1, static_cast<int>(left));
+      serviceStop();
+      if (!(ps[0].revents & (POLLOUT | POLLERR | POLLHUP))) continue;
+      socklen_t len = sizeof err;
+      if (getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    }
+    if (err != 0) {
+      reason = std::strerror(err);
+      ::close(s);
+      continue;
+    }
+    int one = 1;
+    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // keys and answers, not bulk
+    fd = s;
+  }
+  freeaddrinfo(found);
+  return fd;
+}
+
+}  // namespace
+
+PortOpenResult openLine(const LineChoice& choice) {
+  if (line.fd >= 0) closePort();
+  Line fresh;
+  std::string device;
+  switch (choice.kind) {
+    case LineKind::serialPort:
+      return failed("COM port", "opened by openPort");
+    case LineKind::inheritedDevice:
+    case LineKind::inheritedSocket: {
+      device = "descriptor " + std::to_string(choice.handle);
+      if (choice.handle < 0 || fcntl(choice.handle, F_GETFD) < 0) {
+        return failed(device, "not an open descriptor");
+      }
+      useHandedDown(fresh, choice.handle, true, true);
+      takeTerminal(fresh, choice.handle);
+      break;
+    }
+    case LineKind::standardStreams: {
+      device = "standard input and output";
+      if (fcntl(STDIN_FILENO, F_GETFD) < 0 || fcntl(STDOUT_FILENO, F_GETFD) < 0) {
+        return failed(device, "not open");
+      }
+      useHandedDown(fresh, STDIN_FILENO, true, false);
+      useHandedDown(fresh, STDOUT_FILENO, false, true);
+      takeTerminal(fresh, STDIN_FILENO);
+      break;
+    }
+    case LineKind::connection: {
+      device = choice.address;
+      std::string reason;
+      int fd = connectTo(choice.address, reason);
+      if (fd < 0) return failed(device, reason);
+      fresh.fd = fresh.outFd = fd;
+      fresh.ownsFd = true;
+      fresh.socket = fresh.outSocket = true;
+      break;
+    }
+  }
+  fresh.telnet = choice.telnet;
+  line = std::move(fresh);
+  return PortOpenResult{true, device, ""};
+}
+
+bool isTcpSocket(int fd) {
+  if (!isSocket(fd)) return false;
+  int type = 0;
+  socklen_t len = sizeof type;
+  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) return false;
+  sockaddr_storage addr{};
+  len = sizeof addr;
+  if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return false;
+  return addr.ss_family == AF_INET || addr.ss_family == AF_INET6;
+}
+
 void setCarrierMode(int16_t mode) { line.carrierMode = mode; }
 
 int16_t carrierLost() {
@@ -223,7 +437,11 @@ int16_t sendByte(uint8_t byte) {
   if (line.fd < 0) return 1;
   ++counts.sends;
   if (line.gaveUp) return 0;
-  line.out += static_cast<char>(byte);
+  if (line.telnet) {
+    appendTelnetByte(byte, line.out);
+  } else {
+    line.out += static_cast<char>(byte);
+  }
   if (line.out.size() >= kOutputChunk && !writeOut()) return 0;
   return 1;
 }
@@ -240,16 +458,23 @@ int16_t byteWaiting() {
   line.in.clear();
   line.inNext = 0;
   char buf[kInputChunk];
-  ssize_t n;
-  do {
-    n = ::read(line.fd, buf, sizeof buf);
-  } while (n < 0 && errno == EINTR);
-  if (n > 0) {
-    line.in.assign(buf, static_cast<size_t>(n));
-    return 1;
+  for (;;) {
+    ssize_t n;
+    do {
+      n = readSome(buf, sizeof buf);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+      if (n == 0 || errno == EIO || errno == ECONNRESET || errno == ENOTCONN) line.hungUp = true;
+      return 0;
+    }
+    if (!line.telnet) {
+      line.in.assign(buf, static_cast<size_t>(n));
+      return 1;
+    }
+    // What was only telnet's commands leaves nothing for the door: read on.
+    line.telnetIn.take(std::string_view(buf, static_cast<size_t>(n)), line.in);
+    if (!line.in.empty()) return 1;
   }
-  if (n == 0 || errno == EIO) line.hungUp = true;
-  return 0;
 }
 
 uint8_t readByte() {
@@ -260,15 +485,23 @@ uint8_t readByte() {
 void closePort() {
   if (line.fd < 0) return;
   if (!line.hungUp) writeOut(std::chrono::milliseconds(1000));
-  termios back = line.saved;
-  back.c_cflag &= ~HUPCL;  // never drop DTR on the caller
-  tcsetattr(line.fd, TCSANOW, &back);
-  if (line.modemLines) ioctl(line.fd, TIOCMSET, &line.savedLines);
-  ::close(line.fd);
+  if (line.termFd >= 0) {
+    termios back = line.saved;
+    if (line.serialPort) back.c_cflag &= ~HUPCL;  // never drop DTR on the caller
+    tcsetattr(line.termFd, TCSANOW, &back);
+    if (line.serialPort && line.modemLines) ioctl(line.termFd, TIOCMSET, &line.savedLines);
+  }
+  for (int i = 0; i < 2; ++i) {
+    if (line.restoreFlagsFd[i] >= 0) fcntl(line.restoreFlagsFd[i], F_SETFL, line.savedFlags[i]);
+  }
+  if (line.ownsOutFd && line.outFd != line.fd) ::close(line.outFd);
+  if (line.ownsFd) ::close(line.fd);
   line = Line{};
 }
 
 int lineFd() { return line.fd; }
+
+int lineOutFd() { return line.outFd != line.fd ? line.outFd : -1; }
 
 void noteLineAlive() {
   if (line.fd >= 0 && !line.hungUp && !line.modemLines) line.lastLook = coarseTick();

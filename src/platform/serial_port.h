@@ -1,9 +1,13 @@
-// The serial-port driver: the modem line on a POSIX serial device.
+// The serial-port driver: the caller's line, on a POSIX serial device or on the lines BBS
+// packages hand a door today.
 //
 // Port n is the entry "COMn" in the door's current directory when one exists (found like every
 // DOS-style name, so "com2" does too), which a sysop makes a link to the real device
-// (/dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal); otherwise /dev/ttyS<n-1>. Once the device is
-// open the driver works on its descriptor alone.
+// (/dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal); otherwise /dev/ttyS<n-1>. The other kinds of
+// line (openLine) are a descriptor the BBS opened and handed down, the door's standard input and
+// output, and a connection the door makes to the BBS. Once a line is open every operation below
+// works the same on each kind; on a line that is no serial device the carrier is the far end
+// still being there. The door never hangs a caller up: a line is left as the BBS had it.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +23,30 @@ struct PortOpenResult {
 
 /// The path that port `port` opens.
 std::string portDevicePath(int16_t port);
+
+enum class LineKind : int16_t {
+  serialPort = 0,       // the port of the drop file: COMn or /dev/ttyS<n-1>, opened by openPort
+  inheritedDevice = 1,  // a serial device's descriptor, open already (DOOR32.SYS comm type 1)
+  inheritedSocket = 2,  // a socket's descriptor, open already (DOOR32.SYS comm type 2)
+  standardStreams = 3,  // standard input and output
+  connection = 4,       // a TCP connection the door makes to HOST:PORT
+};
+
+struct LineChoice {
+  LineKind kind = LineKind::serialPort;
+  int handle = -1;      // the descriptor of an inherited line
+  std::string address;  // HOST:PORT of a connection (a numeric IPv6 host in brackets)
+  bool telnet = false;  // the far end speaks telnet: commands filtered, 255 doubled
+};
+
+/// Opens a line of any kind but the serial port, raw: a terminal device is set to 8 bits, no
+/// echo, no line editing, no signals from keys and no output processing, its settings kept for
+/// closePort; its speed stays as the BBS set it. A descriptor that is not open, a standard input
+/// or output that is closed, and a connection that cannot be made are refused.
+PortOpenResult openLine(const LineChoice& choice);
+
+/// True when `fd` is a TCP socket (the caller's own telnet connection, as a rule).
+bool isTcpSocket(int fd);
 
 /// Opens the port: raw 8-bit line (no echo, no translation either way), `dataBits` 5 to 8,
 /// `parity` 0 none / 1 odd / 2 even, one stop bit, `speed` one of 300, 1200, 2400, 4800, 9600,
@@ -47,11 +75,15 @@ int16_t byteWaiting();
 uint8_t readByte();
 
 /// Stops reception and puts the device's settings and modem-control lines back as they were,
-/// except that closing never hangs up: the BBS decides about the call.
+/// except that closing never hangs up: the BBS decides about the call. A descriptor the door was
+/// handed is neither closed nor shut down; only a connection the door made itself is closed.
 void closePort();
 
-/// The open line's descriptor, -1 when no port is open.
+/// The descriptor the line's bytes arrive on, -1 when no port is open.
 int lineFd();
+/// The descriptor they leave by when it is another one (standard output), else -1: waits watch it
+/// for the far end going.
+int lineOutFd();
 
 /// Tells the driver that a wait just saw the line readable and not hung up: as good as a look at
 /// the carrier.

@@ -252,7 +252,7 @@ TEST(SysopEndToEnd, HelpAndVersionAnswerWithoutAGame) {
   EXPECT_TRUE(std::regex_match(version.out, std::regex(R"(vkarena \d+\.\d+\.\d+\n)"))) << version.out;
   Captured help = runWithoutTerminal({"--help"}, node.dir.path());
   EXPECT_EQ(help.status, 0);
-  for (const char* part : {"Usage: vkarena [DROPFILE]", "CHAIN.TXT", "DOOR.SYS", "DORINFO1.DEF",
+  for (const char* part : {"Usage: vkarena [--stdio | --connect HOST:PORT]", "CHAIN.TXT", "DOOR32.SYS", "DOOR.SYS", "DORINFO1.DEF",
                            "node.dat", "COMn", "/dev/ttyS", "DEBUG.MUL", "README"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }

@@ -33,6 +33,11 @@ std::vector<std::string> dorinfoLines() {
           "CASTELLAN", "DULUTH, MN", "1", "50", "45", "-1"};
 }
 
+std::vector<std::string> door32Lines() {
+  return {"2", "5", "38400", "IronGateBBS 2.1", "17", "Vera Castellan", "Nightjar", "50", "45", "1",
+          "3"};
+}
+
 std::string joinLines(const std::vector<std::string>& lines, const std::string& end) {
   std::string s;
   for (const auto& l : lines) s += l + end;
