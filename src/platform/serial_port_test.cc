@@ -1,6 +1,10 @@
 #include "platform/serial_port.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -174,6 +178,156 @@ TEST(SerialPort, CloseRestoresTheSettings) {
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_cflag & ~HUPCL, before.c_cflag & ~HUPCL);
   EXPECT_EQ(lineFd(), -1);
+}
+
+// [SECTION] The lines of today's BBS packages
+
+std::string allBytes() {
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  return all;
+}
+
+std::string readAll(int fd, size_t bytes) {
+  std::string got;
+  char buf[4096];
+  for (int tries = 0; tries < 200 && got.size() < bytes; ++tries) {
+    ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    if (got.size() < bytes) usleep(5000);
+  }
+  return got;
+}
+
+std::string receiveOnLine(size_t bytes) {
+  std::string got;
+  for (int tries = 0; tries < 200 && got.size() < bytes; ++tries) {
+    got += drain();
+    if (got.size() < bytes) usleep(5000);
+  }
+  return got;
+}
+
+// A socket handed down by the BBS: every byte both ways, the far end going is a lost carrier,
+// and the end leaves the BBS's descriptor open, its flags as they were, the call not hung up.
+TEST(Lines, AnInheritedSocket) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  int flagsBefore = fcntl(pair[0], F_GETFL);
+  PortOpenResult r = openLine(LineChoice{LineKind::inheritedSocket, pair[0], "", false});
+  ASSERT_TRUE(r.ok) << r.reason;
+  setCarrierMode(1);
+  for (char c : allBytes()) EXPECT_EQ(sendByte(static_cast<uint8_t>(c)), 1);
+  ASSERT_TRUE(flushLineOutput());
+  EXPECT_EQ(readAll(pair[1], 256), allBytes());
+  ASSERT_EQ(send(pair[1], allBytes().data(), 256, 0), 256);
+  EXPECT_EQ(receiveOnLine(256), allBytes());
+  EXPECT_EQ(carrierLost(), 0);
+  closePort();
+  EXPECT_EQ(fcntl(pair[0], F_GETFL), flagsBefore);
+  ASSERT_EQ(send(pair[0], "still", 5, 0), 5);  // neither closed nor shut down
+  EXPECT_EQ(readAll(pair[1], 5), "still");
+
+  ASSERT_TRUE(openLine(LineChoice{LineKind::inheritedSocket, pair[0], "", false}).ok);
+  close(pair[1]);
+  usleep(10000);
+  EXPECT_NE(carrierLost(), 0);
+  closePort();
+  close(pair[0]);
+}
+
+TEST(Lines, TelnetOnASocket) {
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  ASSERT_TRUE(openLine(LineChoice{LineKind::inheritedSocket, pair[0], "", true}).ok);
+  for (char c : std::string("a\xFF" "b")) sendByte(static_cast<uint8_t>(c));
+  flushLineOutput();
+  EXPECT_EQ(readAll(pair[1], 4), "a\xFF\xFF" "b");
+  std::string keys("\xFF\xFB\x01\xFF\xFA\x18\x00xterm\xFF\xF0" "4\r\n\xFF\xFF", 19);
+  ASSERT_EQ(send(pair[1], keys.data(), keys.size(), 0), static_cast<ssize_t>(keys.size()));
+  EXPECT_EQ(receiveOnLine(3), "4\r\xFF");
+  // Commands alone leave no key, and no hang-up either.
+  ASSERT_EQ(send(pair[1], "\xFF\xF1", 2, 0), 2);
+  usleep(10000);
+  EXPECT_EQ(byteWaiting(), 0);
+  EXPECT_EQ(carrierLost(), 0);
+  closePort();
+  close(pair[0]);
+  close(pair[1]);
+}
+
+// A serial descriptor handed down (here a pseudo-terminal): raw for the visit, as it was after,
+// and still open.
+TEST(Lines, AnInheritedSerialDevice) {
+  PtyPair pty;
+  int fd = ::open(pty.linePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios before{};
+  tcgetattr(fd, &before);
+  before.c_lflag |= ECHO | ICANON | ISIG;
+  before.c_oflag |= OPOST;
+  tcsetattr(fd, TCSANOW, &before);
+  ASSERT_TRUE(openLine(LineChoice{LineKind::inheritedDevice, fd, "", false}).ok);
+  termios during{};
+  tcgetattr(fd, &during);
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG), 0u);
+  EXPECT_EQ(during.c_oflag & OPOST, 0u);
+  pty.send(allBytes());
+  EXPECT_EQ(receiveOnLine(256), allBytes());
+  sendByte('\n');
+  flushLineOutput();
+  EXPECT_EQ(pty.receive(100), "\n");  // no output processing: no CR added
+  closePort();
+  termios after{};
+  tcgetattr(fd, &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_GE(fcntl(fd, F_GETFD), 0);
+  close(fd);
+}
+
+TEST(Lines, AConnectionTheDoorMakes) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  socklen_t len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  std::string address = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+  PortOpenResult r = openLine(LineChoice{LineKind::connection, -1, address, false});
+  ASSERT_TRUE(r.ok) << r.reason;
+  int bbs = accept(listener, nullptr, nullptr);
+  ASSERT_GE(bbs, 0);
+  for (char c : allBytes()) sendByte(static_cast<uint8_t>(c));
+  flushLineOutput();
+  EXPECT_EQ(readAll(bbs, 256), allBytes());  // plain bytes: no telnet unless asked
+  closePort();
+  char b = 0;
+  EXPECT_EQ(recv(bbs, &b, 1, 0), 0);  // the door's own connection is closed at the end
+  close(bbs);
+  close(listener);
+}
+
+TEST(Lines, RefusedOpensSayWhy) {
+  struct Case {
+    LineChoice choice;
+    std::string device, reason;
+  } cases[] = {
+      {{LineKind::inheritedSocket, 987, "", false}, "descriptor 987", "not an open descriptor"},
+      {{LineKind::inheritedDevice, -1, "", false}, "descriptor -1", "not an open descriptor"},
+      {{LineKind::connection, -1, "no-port-here", false}, "no-port-here", "not HOST:PORT"},
+      {{LineKind::connection, -1, "127.0.0.1:1", false}, "127.0.0.1:1", "Connection refused"},
+  };
+  for (const auto& c : cases) {
+    PortOpenResult r = openLine(c.choice);
+    EXPECT_FALSE(r.ok) << c.device;
+    EXPECT_EQ(r.device, c.device);
+    EXPECT_EQ(r.reason, c.reason);
+    EXPECT_EQ(lineFd(), -1);
+  }
 }
 
 TEST(SerialPort, NoPortOpen) {

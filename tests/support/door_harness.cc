@@ -1,8 +1,15 @@
 #include "support/door_harness.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <stdexcept>
 
 #include "support/drop_files.h"
 
@@ -11,6 +18,33 @@ namespace vk::testing {
 namespace {
 const char* const kScreens[] = {"vkarena1.ans", "vkarena2.ans", "ulose.ans", "uwon.ans"};
 const std::string kBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
+}  // namespace
+
+bool telnetVia(Via via) { return via == Via::door32Socket || via == Via::stdioTcp; }
+
+namespace {
+
+// A listening TCP socket on the loopback address; its port in `port`.
+int listenOnLoopback(int& port) {
+  int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 1) != 0) {
+    throw std::runtime_error("listen");
+  }
+  socklen_t len = sizeof addr;
+  getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+  port = ntohs(addr.sin_port);
+  return s;
+}
+
+int acceptWithin(int listener, int millis) {
+  pollfd p{listener, POLLIN, 0};
+  if (poll(&p, 1, millis) <= 0) throw std::runtime_error("nobody connected");
+  return accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+}
+
 }  // namespace
 
 std::string sampleRecord(int hitPoints, long reward) {
@@ -37,25 +71,85 @@ DoorNode::DoorNode(Drop k, int hitPoints, long reward, bool enterDirectory)
     case Drop::doorSys: writeFile(dir.at("DOOR.SYS"), joinLines(doorSysLines())); break;
     case Drop::chainTxt: writeFile(dir.at("CHAIN.TXT"), joinLines(chainTxtLines())); break;
     case Drop::dorinfo: writeFile(dir.at("DORINFO1.DEF"), joinLines(dorinfoLines())); break;
+    case Drop::door32: writeFile(dir.at("DOOR32.SYS"), joinLines(door32Lines())); break;
     case Drop::local: break;
   }
 }
 
-void DoorNode::start(bool lineIsControllingTty, const SpawnLimits& limits) {
+DoorNode::~DoorNode() {
+  if (bbsCopy >= 0) close(bbsCopy);
+}
+
+void DoorNode::start(bool lineIsControllingTty, const SpawnLimits& given) {
   const char* arg = kind == Drop::doorSys    ? "DOOR.SYS"
                     : kind == Drop::chainTxt ? "CHAIN.TXT"
                     : kind == Drop::dorinfo  ? "DORINFO1.DEF"
+                    : kind == Drop::door32   ? "DOOR32.SYS"
                                              : "";
+  SpawnLimits limits = given;
   std::vector<std::string> argv{VK_DOOR_BINARY};
+  int childsEnd = -1, listener = -1;
+  switch (via) {
+    case Via::comPort:
+      break;
+    case Via::door32Socket: {
+      int pair[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) throw std::runtime_error("socketpair");
+      bbsCopy = pair[0];
+      limits.descriptors.push_back({pair[0], 5});
+      line.takeCallerSocket(pair[1]);
+      break;
+    }
+    case Via::stdioPty:
+      childsEnd = ::open(line.linePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+      limits.descriptors.push_back({childsEnd, 0});
+      limits.descriptors.push_back({childsEnd, 1});
+      argv.push_back("--stdio");
+      break;
+    case Via::stdioTcp: {
+      int port = 0;
+      int l = listenOnLoopback(port);
+      int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      sockaddr_in addr{};
+      addr.sin_family = AF_INET;
+      addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      addr.sin_port = htons(static_cast<uint16_t>(port));
+      if (connect(caller, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) throw std::runtime_error("connect");
+      int one = 1;
+      setsockopt(caller, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      childsEnd = acceptWithin(l, 1000);
+      close(l);
+      limits.descriptors.push_back({childsEnd, 0});
+      limits.descriptors.push_back({childsEnd, 1});
+      argv.push_back("--stdio");
+      line.takeCallerSocket(caller);
+      break;
+    }
+    case Via::connect: {
+      int port = 0;
+      listener = listenOnLoopback(port);
+      argv.push_back("--connect");
+      argv.push_back("127.0.0.1:" + std::to_string(port));
+      break;
+    }
+  }
   if (*arg) argv.push_back(arg);
   for (const auto& a : arguments) argv.push_back(a);
   door = spawnOnPty(argv, dir.path(), 25, 80, lineIsControllingTty ? line.linePath() : "",
                     limits);
+  if (childsEnd >= 0) close(childsEnd);  // the door has its own now
+  if (listener >= 0) {
+    int bridge = acceptWithin(listener, 5000);
+    int one = 1;
+    setsockopt(bridge, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    close(listener);
+    line.takeCallerSocket(bridge);
+  }
 }
 
 void DoorNode::pump(int millis) {
   if (kind != Drop::local) received += line.receive(millis, 1 << 16);
-  door.pump(kind == Drop::local ? millis : 0);
+  if (readSysopScreen) door.pump(kind == Drop::local ? millis : 0);
 }
 
 VtScreen& DoorNode::liveScreen() {

@@ -14,7 +14,19 @@
 
 namespace vk::testing {
 
-enum class Drop { doorSys, chainTxt, dorinfo, local };
+enum class Drop { doorSys, chainTxt, dorinfo, door32, local };
+
+/// How the caller's line reaches the door, as BBS packages hand it over.
+enum class Via {
+  comPort,       // a pseudo-terminal linked as COM2
+  door32Socket,  // a socket handed down as descriptor 5, which a DOOR32.SYS names (telnet)
+  stdioPty,      // --stdio on a pseudo-terminal
+  stdioTcp,      // --stdio on the caller's TCP connection (telnet)
+  connect,       // --connect to a listener of the test's, which is the BBS's bridge
+};
+
+/// Whether the line speaks telnet (255 goes out doubled).
+bool telnetVia(Via via);
 
 /// A record in the form the door writes it, with these hit points and reward total.
 std::string sampleRecord(int hitPoints, long reward);
@@ -28,6 +40,13 @@ class DoorNode {
 
   /// Starts the door. With `lineIsControllingTty` the line is the door's controlling terminal.
   void start(bool lineIsControllingTty = false, const SpawnLimits& limits = {});
+  ~DoorNode();
+
+  Via via = Via::comPort;
+  /// False: nobody reads the sysop's terminal, as a BBS package's unread pseudo-terminal.
+  bool readSysopScreen = true;
+  /// For Via::door32Socket: the BBS's own copy of the caller's socket, kept open as a BBS does.
+  int bbsCopy = -1;
 
   TempDir dir;
   PtyPair line;

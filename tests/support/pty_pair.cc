@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -62,7 +63,8 @@ void PtyPair::linkAs(const std::string& name) const {
 void PtyPair::send(std::string_view bytes) const {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = write(caller_, bytes.data() + done, bytes.size() - done);
+    ssize_t n = socket_ ? ::send(caller_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL)
+                        : write(caller_, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) throw std::runtime_error("pty write");
     done += static_cast<size_t>(n);
@@ -98,6 +100,15 @@ std::string PtyPair::receiveExactly(size_t bytes, int millis) const {
     got.append(buf, static_cast<size_t>(n));
   }
   return got;
+}
+
+void PtyPair::takeCallerSocket(int fd) {
+  stopCollecting();
+  if (caller_ >= 0) close(caller_);
+  if (lineKeep_ >= 0) close(lineKeep_);
+  lineKeep_ = -1;
+  caller_ = fd;
+  socket_ = true;
 }
 
 void PtyPair::hangUp() {

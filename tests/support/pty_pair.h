@@ -1,5 +1,6 @@
 // A pseudo-terminal pair standing in for a modem line: the door opens the line side (through a
-// COMn link), the test plays the caller on the other side.
+// COMn link, or as its standard input and output), the test plays the caller on the other side.
+// Or, once the caller's end is a socket (takeCallerSocket), the far end of a socket line.
 #pragma once
 
 #include <atomic>
@@ -34,6 +35,8 @@ class PtyPair {
   std::string receiveExactly(size_t bytes, int millis = 2000) const;
   /// Hangs up: closes the caller's side.
   void hangUp();
+  /// From now on the caller's side is the socket `fd` (the pseudo-terminal is let go).
+  void takeCallerSocket(int fd);
 
   /// Reads everything that arrives on a thread of its own from now on, so that a door in this
   /// process never waits for its caller to read.
@@ -48,6 +51,7 @@ class PtyPair {
   std::mutex mutex_;
   std::string collected_;
   int caller_ = -1;
+  bool socket_ = false;
   int lineKeep_ = -1;  // holds the line side open until the door has it
   std::string linePath_;
 };

@@ -263,6 +263,13 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
     dup2(slave, 1);
     dup2(slave, 2);
     if (slave > 2) close(slave);
+    for (const auto& [from, to] : limits.descriptors) {
+      if (from == to) {
+        fcntl(to, F_SETFD, 0);
+      } else {
+        dup2(from, to);
+      }
+    }
     if (limits.fileSizeLimit >= 0) {
       signal(SIGXFSZ, SIG_IGN);
       rlimit r{};

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -114,6 +115,9 @@ struct SpawnLimits {
   int uid = -1;
   long fileSizeLimit = -1;
   std::string term = "xterm-256color";  // the terminal type the program is told
+  /// Descriptors of the test that the program gets as these numbers (standard input and output
+  /// among them, when a BBS hands the door its line that way).
+  std::vector<std::pair<int, int>> descriptors;
 };
 PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
                     int columns, const std::string& controllingTty, const SpawnLimits& limits);

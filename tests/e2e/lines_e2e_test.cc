@@ -1,0 +1,349 @@
+// The door binary on every kind of line today's BBS packages hand over: a socket handed down with
+// a DOOR32.SYS, standard input and output on a pseudo-terminal or on the caller's TCP connection,
+// and a connection the door makes to the BBS's bridge; beside the serial line they must behave as.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "support/door_harness.h"
+#include "support/drop_files.h"
+
+namespace {
+
+using vk::testing::DoorNode;
+using vk::testing::Drop;
+using vk::testing::Via;
+using Clock = std::chrono::steady_clock;
+
+struct Kind {
+  const char* name;
+  Via via;
+  Drop drop;
+};
+
+const Kind kKinds[] = {
+    {"serial line", Via::comPort, Drop::doorSys},
+    {"DOOR32.SYS socket", Via::door32Socket, Drop::door32},
+    {"--stdio pseudo-terminal", Via::stdioPty, Drop::doorSys},
+    {"--stdio TCP", Via::stdioTcp, Drop::doorSys},
+    {"--connect", Via::connect, Drop::chainTxt},
+};
+
+const std::string kBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
+
+// What the caller's terminal makes of the bytes: telnet's doubled 255 is one, and the hit
+// points' colours, drawn at random, are all one colour.
+std::string asTheCallerSees(const std::string& received, bool telnet) {
+  std::string s;
+  for (size_t i = 0; i < received.size(); ++i) {
+    s += received[i];
+    if (telnet && received[i] == '\xFF' && i + 1 < received.size() && received[i + 1] == '\xFF') ++i;
+  }
+  static const std::regex hitPointColour("(\x1b\\[22;[35]0H)\x1b\\[[0-9;]*m");
+  return std::regex_replace(s, hitPointColour, "$1<colour>");
+}
+
+// A whole game the caller wins: to the opponent, strikes until it falls, both result prompts.
+bool playToAWin(DoorNode& node) {
+  if (!node.enterArena()) return false;
+  bool on = node.pass('x');
+  for (int i = 0; i < 12 && on; ++i) on = node.pass('4');
+  for (int i = 0; i < 150 && on; ++i) on = node.pass('a');
+  if (on || !node.waitFor("1000 points of glory")) return false;
+  return node.finish() == 0;
+}
+
+TEST(LinesEndToEnd, WholeGamesAreTheSameOnEveryKind) {
+  std::string serial;
+  for (const Kind& k : kKinds) {
+    DoorNode node(k.drop, 10);
+    node.via = k.via;
+    node.start();
+    ASSERT_TRUE(playToAWin(node)) << k.name;
+    EXPECT_EQ(node.record(), vk::testing::sampleRecord(10, 4000)) << k.name;
+    std::string seen = asTheCallerSees(node.received, vk::testing::telnetVia(k.via));
+    if (k.via == Via::comPort) {
+      serial = seen;
+      continue;
+    }
+    EXPECT_EQ(seen.size(), serial.size()) << k.name;
+    EXPECT_TRUE(seen == serial) << k.name << ": the bytes differ from the serial line's first at "
+                                << std::mismatch(seen.begin(), seen.end(), serial.begin(), serial.end()).first - seen.begin();
+  }
+}
+
+// The status line names the caller and the speed from the drop file, whatever the line.
+TEST(LinesEndToEnd, TheStatusLineShowsTheDropFilesCaller) {
+  DoorNode node(Drop::door32, 10);
+  node.via = Via::door32Socket;
+  node.start();
+  ASSERT_TRUE(node.waitFor(kBanner));
+  node.door.pump(100);
+  EXPECT_EQ(node.sysopScreen()->rowText(25).rfind("Nightjar \xE2\x94\x82 38400 Baud \xE2\x94\x82 45 Min.", 0), 0u)
+      << node.sysopScreen()->rowText(25);
+  node.line.hangUp();
+  EXPECT_EQ(node.door.wait(3000), 0);
+}
+
+struct HangUp {
+  bool reached = false;
+  int status = -2;
+  double millis = 0;
+  bool recordUntouched = false;
+};
+
+HangUp hangUpAt(const Kind& k, unsigned seed) {
+  std::mt19937 random(seed);
+  HangUp h;
+  DoorNode node(k.drop, 10, 3000, /*enterDirectory=*/false);
+  node.via = k.via;
+  node.start();
+  switch (random() % 3) {
+    case 0: {  // somewhere in the first screen, after one of its rows
+      const int rows[] = {1, 3, 4, 5, 7, 8, 9, 11, 13, 14, 15, 17, 18, 19, 20};
+      h.reached = node.waitFor("\x1b[" + std::to_string(rows[random() % 15]) + ";");
+      break;
+    }
+    case 1:
+      h.reached = node.waitFor(kBanner);
+      break;
+    default: {
+      h.reached = node.enterArena();
+      int passes = static_cast<int>(random() % 20);
+      for (int i = 0; i < passes && h.reached; ++i) h.reached = node.pass("4a68"[random() % 4]);
+      break;
+    }
+  }
+  auto t0 = Clock::now();
+  node.line.hangUp();
+  h.status = node.door.wait(3000);
+  h.millis = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  h.recordUntouched = node.record() == node.recordBefore;
+  return h;
+}
+
+TEST(LinesEndToEnd, HangUpsAtRandomMomentsOnEveryKind) {
+  for (const Kind& k : kKinds) {
+    double worst = 0;
+    for (unsigned i = 0; i < 12; ++i) {
+      HangUp h = hangUpAt(k, 100 + i);
+      EXPECT_TRUE(h.reached) << k.name << " run " << i;
+      EXPECT_EQ(h.status, 0) << k.name << " run " << i;
+      EXPECT_TRUE(h.recordUntouched) << k.name << " run " << i;
+      worst = std::max(worst, h.millis);
+    }
+    EXPECT_LT(worst, 500) << k.name;  // the end comes in milliseconds; the bound allows a busy machine
+    std::printf("%s: hang-up to exit at most %.1f ms over 12 runs\n", k.name, worst);
+  }
+}
+
+// Telnet commands among the caller's keys are no keys: the pause prompt waits on through them,
+// and IAC IAC is the byte 255, which is a key. Without telnet a lone 255 is the key.
+TEST(LinesEndToEnd, TelnetCommandsAreNoKeys) {
+  for (const Kind& k : kKinds) {
+    DoorNode node(k.drop, 10);
+    node.via = k.via;
+    node.start();
+    ASSERT_TRUE(node.waitFor(kBanner)) << k.name;
+    bool telnet = vk::testing::telnetVia(k.via);
+    if (telnet) {
+      node.line.send(std::string("\xFF\xFB\x01\xFF\xFD\x03\xFF\xFA\x18\x00xterm\xFF\xF0\xFF\xF1", 17));
+      EXPECT_FALSE(node.waitFor("\b \b", 300)) << k.name << ": a command ended the prompt";
+    }
+    node.line.send(telnet ? "\xFF\xFF" : "\xFF");
+    EXPECT_TRUE(node.waitFor("\b \b", 2000)) << k.name << ": the key did not end the prompt";
+    node.line.hangUp();
+    EXPECT_EQ(node.door.wait(3000), 0) << k.name;
+  }
+}
+
+// A screen of every byte value but the ones its format gives a meaning (comma, CR, LF, byte 26):
+// the caller gets each byte once, 255 doubled where the line is telnet.
+TEST(LinesEndToEnd, EveryByteValueReachesTheCaller) {
+  std::string art;
+  for (int b = 1; b < 256; ++b) {
+    if (b != ',' && b != '\r' && b != '\n' && b != 26 && b != '"') art += static_cast<char>(b);
+  }
+  for (const Kind& k : kKinds) {
+    DoorNode node(k.drop, 10);
+    node.via = k.via;
+    vk::testing::writeFile(node.dir.at("vkarena1.ans"), art + "\r\n");
+    node.start();
+    ASSERT_TRUE(node.waitFor(kBanner)) << k.name;
+    std::string expected = art;
+    if (vk::testing::telnetVia(k.via)) expected.replace(expected.size() - 1, 1, "\xFF\xFF");
+    EXPECT_NE(node.received.find(expected), std::string::npos) << k.name;
+    node.line.hangUp();
+    EXPECT_EQ(node.door.wait(3000), 0) << k.name;
+  }
+}
+
+// A caller who sends nothing leaves the door waiting, for as long as it takes; one who never
+// reads still ends the door by going, even while it is stuck sending a screen of 4 MB.
+TEST(LinesEndToEnd, SilentAndDeafCallers) {
+  for (const Kind& k : kKinds) {
+    {
+      DoorNode node(k.drop, 10);
+      node.via = k.via;
+      node.start();
+      ASSERT_TRUE(node.waitFor(kBanner)) << k.name;
+      int status = -1;
+      EXPECT_FALSE(node.door.endsWithin(800, status)) << k.name << ": ended by itself";
+      node.line.hangUp();
+      EXPECT_EQ(node.door.wait(3000), 0) << k.name;
+    }
+    DoorNode node(k.drop, 10);
+    node.via = k.via;
+    std::string big;
+    while (big.size() < (4u << 20)) big += "\x1b[5;1H\x1b[0;1;31m" + std::string(70, '\xB1') + "\r\n";
+    vk::testing::writeFile(node.dir.at("vkarena1.ans"), big);
+    node.start();
+    usleep(300000);  // the door fills the line and waits on it
+    int status = -1;
+    ASSERT_FALSE(node.door.endsWithin(100, status)) << k.name;
+    auto t0 = Clock::now();
+    node.line.hangUp();
+    EXPECT_EQ(node.door.wait(3000), 0) << k.name;
+    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    EXPECT_LT(ms, 500) << k.name;
+    EXPECT_EQ(node.record(), node.recordBefore) << k.name;
+  }
+}
+
+// The BBS keeps its own copy of the caller's socket: after the door, it talks on with the caller.
+// And standard input on a terminal is raw for the visit, as it was afterwards.
+TEST(LinesEndToEnd, TheLineIsLeftAsTheBbsGaveIt) {
+  {
+    DoorNode node(Drop::door32, 10);
+    node.via = Via::door32Socket;
+    node.start();
+    ASSERT_TRUE(node.enterArena());
+    node.press("q");
+    EXPECT_EQ(node.door.wait(3000), 0);
+    node.line.receive(100);  // the door's last drawing
+    ASSERT_EQ(send(node.bbsCopy, "menu", 4, MSG_NOSIGNAL), 4);
+    EXPECT_EQ(node.line.receive(200), "menu");
+    node.line.send("k");
+    char b = 0;
+    EXPECT_EQ(recv(node.bbsCopy, &b, 1, 0), 1);
+    EXPECT_EQ(b, 'k');
+  }
+  DoorNode node(Drop::doorSys, 10);
+  node.via = Via::stdioPty;
+  termios before{};
+  tcgetattr(node.line.lineSideFd(), &before);
+  before.c_lflag |= ECHO | ICANON | ISIG | IEXTEN;
+  before.c_oflag |= OPOST | ONLCR;
+  before.c_iflag |= ICRNL;
+  tcsetattr(node.line.lineSideFd(), TCSANOW, &before);
+  node.start();
+  ASSERT_TRUE(node.waitFor(kBanner));
+  termios during{};
+  tcgetattr(node.line.lineSideFd(), &during);
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(during.c_oflag & OPOST, 0u);
+  EXPECT_EQ(during.c_iflag & ICRNL, 0u);
+  EXPECT_EQ(during.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+  node.line.send("\x03");  // Ctrl-C from the caller is a key, no signal
+  EXPECT_TRUE(node.waitFor("\b \b", 2000));
+  ASSERT_TRUE(node.waitFor("\x1b[17;61H"));
+  node.press("q");
+  EXPECT_EQ(node.door.wait(3000), 0);
+  termios after{};
+  tcgetattr(node.line.lineSideFd(), &after);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_oflag, before.c_oflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+// With standard output as the line, nothing meant for the sysop reaches it: not the local
+// screen, not a failure's reason, not a word on standard error when that is the line as well.
+TEST(LinesEndToEnd, NothingForTheSysopOnAStandardOutputLine) {
+  DoorNode node(Drop::doorSys, 10);
+  node.via = Via::stdioPty;
+  unlink(node.dir.at("node3.def").c_str());
+  vk::testing::SpawnLimits limits;
+  limits.term = "dumb";
+  int lineSide = ::open(node.line.linePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  limits.descriptors.push_back({lineSide, 2});
+  node.start(false, limits);
+  close(lineSide);
+  EXPECT_EQ(node.door.wait(3000), 0);
+  node.received += node.line.receive(100);
+  EXPECT_EQ(node.received, "");
+  EXPECT_EQ(node.door.output, "");
+  std::string log = vk::testing::readFile(node.dir.at("DEBUG.MUL"));
+  EXPECT_EQ(log.rfind("node3.def not found  VORTEX KEEP ARENA!!! Date >", 0), 0u) << log;
+}
+
+// A DOOR32.SYS whose handle is no open descriptor, or a bridge that is not listening: the reason
+// in the debug log, status 0.
+TEST(LinesEndToEnd, ALineThatCannotBeOpenedIsNamed) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string door32Handle;
+    std::string logged;
+  } cases[] = {
+      {"a closed handle", {"DOOR32.SYS"}, "987", "Error Opening Port! descriptor 987 (not an open descriptor)  "},
+      {"handle -1 without --stdio", {"DOOR32.SYS"}, "-1", "Error Opening Port! descriptor -1 (not an open descriptor)  "},
+      {"no bridge", {"--connect", "127.0.0.1:1", "DOOR32.SYS"}, "5", "Error Opening Port! 127.0.0.1:1 (Connection refused)  "},
+  };
+  for (const auto& c : cases) {
+    DoorNode node(Drop::local, 10);
+    auto lines = vk::testing::door32Lines();
+    lines[1] = c.door32Handle;
+    vk::testing::writeFile(node.dir.at("DOOR32.SYS"), vk::testing::joinLines(lines));
+    node.arguments = c.args;
+    node.start();
+    EXPECT_EQ(node.door.wait(3000), 0) << c.name;
+    std::string log = vk::testing::readFile(node.dir.at("DEBUG.MUL"));
+    EXPECT_EQ(log.rfind(c.logged + "VORTEX KEEP ARENA!!! Date >", 0), 0u) << c.name << ": " << log;
+  }
+}
+
+// A BBS package's pseudo-terminal for the sysop that nobody reads never holds the game up.
+TEST(LinesEndToEnd, AnUnreadSysopScreenNeverHoldsTheGameUp) {
+  DoorNode node(Drop::doorSys, 10);
+  node.readSysopScreen = false;
+  node.start();
+  ASSERT_TRUE(playToAWin(node));
+  EXPECT_EQ(node.record(), vk::testing::sampleRecord(10, 4000));
+}
+
+// Such a package sends SIGHUP once the connection has closed, after a normal end as well: the
+// record is whole by then, and the status is 0.
+TEST(LinesEndToEnd, AHangUpSignalAfterTheEndFindsTheRecordWritten) {
+  DoorNode node(Drop::door32, 10);
+  node.via = Via::stdioTcp;
+  node.start();
+  ASSERT_TRUE(node.enterArena());
+  bool on = true;
+  for (int i = 0; i < 12 && on; ++i) on = node.pass('4');
+  for (int i = 0; i < 150 && on; ++i) on = node.pass('a');
+  ASSERT_TRUE(node.waitFor("1000 points of glory"));
+  ASSERT_TRUE(node.waitFor(kBanner));
+  node.press(" ");
+  // The door lets go of the line at its very end: the moment the caller sees that, the hang-up.
+  for (int i = 0; i < 300; ++i) {
+    char b;
+    ssize_t n = recv(node.line.callerFd(), &b, 1, MSG_DONTWAIT);
+    if (n == 0) break;
+    usleep(1000);
+  }
+  kill(node.door.pid, SIGHUP);
+  EXPECT_EQ(node.door.wait(3000), 0);
+  EXPECT_EQ(node.record(), vk::testing::sampleRecord(10, 4000));
+}
+
+}  // namespace
