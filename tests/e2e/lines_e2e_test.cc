@@ -107,7 +107,9 @@ HangUp hangUpAt(const Kind& k, unsigned seed) {
   HangUp h;
   DoorNode node(k.drop, 10, 3000, /*enterDirectory=*/false);
   node.via = k.via;
-  node.start();
+  // Standard input and output on a pseudo-terminal: every other run it is the door's
+  // controlling terminal too, whose hang-up also signals the door.
+  node.start(k.via == Via::stdioPty && seed % 2 == 1);
   switch (random() % 3) {
     case 0: {  // somewhere in the first screen, after one of its rows
       const int rows[] = {1, 3, 4, 5, 7, 8, 9, 11, 13, 14, 15, 17, 18, 19, 20};
