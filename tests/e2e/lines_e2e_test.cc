@@ -314,12 +314,36 @@ TEST(LinesEndToEnd, ALineThatCannotBeOpenedIsNamed) {
   }
 }
 
-// A BBS package's pseudo-terminal for the sysop that nobody reads never holds the game up.
+// A BBS package's pseudo-terminal for the sysop that nobody reads never holds the game up, and
+// once it takes output again it gets the latest screen.
 TEST(LinesEndToEnd, AnUnreadSysopScreenNeverHoldsTheGameUp) {
   DoorNode node(Drop::doorSys, 10);
   node.readSysopScreen = false;
+  // A first screen that keeps changing the local screen: far more to draw than a terminal holds.
+  std::string busy;
+  for (int i = 0; i < 3000; ++i) {
+    busy += "\x1b[" + std::to_string(1 + i % 20) + ";1H\x1b[0;" + std::to_string(31 + i % 7) + "m" +
+            std::string(70, static_cast<char>(0xB0 + i % 3)) + "\r\n";
+  }
+  vk::testing::writeFile(node.dir.at("vkarena1.ans"), busy);
   node.start();
-  ASSERT_TRUE(playToAWin(node));
+  ASSERT_TRUE(node.enterArena());
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(node.pass('4'));
+  // The sysop's terminal takes output again while the door waits for the caller's next key.
+  node.readSysopScreen = true;
+  auto latest = [](const std::string& out) {
+    vk::testing::VtScreen vt(25, 80);
+    vt.feed(out);
+    return vt.rowText(25).rfind("Vera Castellan", 0) == 0 &&
+           vt.rowText(17).find("\xE2\x98\xBB-----") != std::string::npos &&  // five steps on
+           vt.rowText(23).find("Q flee") != std::string::npos;
+  };
+  EXPECT_TRUE(node.door.pumpUntil(latest, 3000));
+  bool on = true;
+  for (int i = 0; i < 12 && on; ++i) on = node.pass('4');
+  for (int i = 0; i < 150 && on; ++i) on = node.pass('a');
+  ASSERT_TRUE(node.waitFor("1000 points of glory"));
+  EXPECT_EQ(node.finish(), 0);
   EXPECT_EQ(node.record(), vk::testing::sampleRecord(10, 4000));
 }
 
