@@ -157,9 +157,9 @@ def arena_screen():
     s.put(21, 30, sgr(0, 1, 35), "Your life", at(21, 50), sgr(0, 32), "Champion")
     # The last item: the local screen's line end after it only moves the cursor to row 24. One
     # more item would end a line on row 24 and scroll the whole picture up locally.
-    s.put(23, 14, sgr(0, 1, 33), "8 2 4 6", sgr(0, 37), " move    ", sgr(0, 1, 33), "a",
-          sgr(0, 37), " strike when you stand next to it    ", sgr(0, 1, 33), "Q",
-          sgr(0, 37), " flee", sgr(0))
+    s.put(23, 7, sgr(0, 1, 33), "8 2 4 6", sgr(0, 37), " or ", sgr(0, 1, 33), "arrows",
+          sgr(0, 37), " move   ", sgr(0, 1, 33), "a", sgr(0, 37),
+          " strike when you stand next to it   ", sgr(0, 1, 33), "Q", sgr(0, 37), " flee", sgr(0))
     return s
 
 

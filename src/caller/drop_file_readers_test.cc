@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -36,8 +37,8 @@ void readFrom(const std::string& fileName, const Lines& lines, const std::functi
   read();
 }
 
-TEST(DoorSys, RealisticFilesOfBothLengths) {
-  for (size_t count : {52u, 31u}) {
+TEST(DoorSys, RealisticFilesOfBothLengthsAndTheShortestThatWillDo) {
+  for (size_t count : {52u, 31u, 29u}) {
     TempDir dir;
     Lines lines = vk::testing::doorSysLines();
     lines.resize(count);
@@ -288,7 +289,21 @@ TEST(DropFiles, MissingOrEmptyFileEndsThroughTheDebugLog) {
     if (c.empty) writeFile(c.file, "");
     resetDoorInfo();
     platform::resetConsole();
-    EXPECT_EXIT(c.read(), ::testing::ExitedWithCode(0), "");
+    // The message stands on the local screen as the door ends.
+    std::string shown = std::string(c.message).substr(0, std::string(c.message).find(" Date"));
+    static std::string expected;
+    expected = shown;
+    EXPECT_EXIT(
+        {
+          std::atexit([] {
+            for (int r = 1; r <= 25; ++r) {
+              if (platform::screen().rowText(r).rfind(expected, 0) == 0) return;
+            }
+            std::_Exit(7);
+          });
+          c.read();
+        },
+        ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(readFile("DEBUG.MUL").substr(0, std::string(c.message).size()), c.message);
     EXPECT_FALSE(pathExists(c.file));  // the empty one is deleted
   }

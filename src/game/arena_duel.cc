@@ -8,6 +8,7 @@
 #include "link/keys.h"
 #include "link/pause.h"
 #include "platform/console.h"
+#include "platform/key_decoder.h"
 #include "screen/ansi_file.h"
 #include "screen/colour_output.h"
 
@@ -86,10 +87,21 @@ void opponentStrikes(DuelState& d) {
 
 }  // namespace
 
+std::string asMoveKey(const std::string& key) {
+  if (key.size() != 2 || key[0] != '\0') return key;
+  switch (key[1]) {
+    case platform::scan::kUp: return "8";
+    case platform::scan::kDown: return "2";
+    case platform::scan::kLeft: return "4";
+    case platform::scan::kRight: return "6";
+    default: return key;
+  }
+}
+
 void playCallersKey(DuelState& d, CharacterRecord& record, const std::string& key,
                     link::KeySource source) {
   d.lastKey = key;
-  const std::string& k = d.lastKey;
+  const std::string k = asMoveKey(key);
   auto trail = [&] { draw(d, 1, d.playerRow, d.playerCol, std::string(1, kTrail)); };
   if (k == "8") {
     trail();
@@ -143,20 +155,40 @@ void callersTurn(DuelState& d, CharacterRecord& record) {
   playCallersKey(d, record, key, link::lastKeySource());
 }
 
-// A minus sign for a negative value, a blank otherwise, then the digits; nothing pads it, so a
-// shorter number leaves the end of a longer one standing.
+// A minus sign for a negative value, a blank otherwise, then the digits.
 std::string decimalText(int16_t v) { return (v < 0 ? "-" : " ") + common::numberText(v); }
+
+// The number, and blanks over what is left of a longer one written there before.
+std::string overwriting(int16_t value, int16_t& shownLength) {
+  std::string text = decimalText(value);
+  auto length = static_cast<int16_t>(text.size());
+  if (shownLength > length) text.append(static_cast<size_t>(shownLength - length), ' ');
+  shownLength = length;
+  return text;
+}
+
+}  // namespace
 
 void showHitPoints(DuelState& d) {
   d.drawColour = screen::colourString(randomUpTo(15), 0);
   screen::positionCursor(22, 30);
-  screen::writeColouredToConsoleDevice(d.drawColour + decimalText(d.playerHitPoints));
+  screen::writeColouredToConsoleDevice(d.drawColour +
+                                       overwriting(d.playerHitPoints, d.playerHitPointsShown));
   d.drawColour = screen::colourString(randomUpTo(15), 0);
   screen::positionCursor(22, 50);
-  screen::writeColouredToConsoleDevice(d.drawColour + decimalText(d.opponentHitPoints));
+  screen::writeColouredToConsoleDevice(d.drawColour +
+                                       overwriting(d.opponentHitPoints, d.opponentHitPointsShown));
 }
 
-}  // namespace
+DuelState openingDuel(int16_t hitPoints) {
+  DuelState d;
+  d.startHitPoints = hitPoints;
+  d.playerHitPoints = hitPoints;
+  d.playerBlow = common::roundToInt16(hitPoints / 10.0);
+  d.opponentBlow = common::roundToInt16(hitPoints / 4.0);
+  d.opponentHitPoints = saturate16(2 * static_cast<int32_t>(hitPoints));
+  return d;
+}
 
 int16_t randomUpTo(int16_t n) {
   // Seeded anew from the time of day on every call; one round of SplitMix64 spreads the seed
@@ -178,13 +210,7 @@ void runArenaDuel() {
   link::pausePrompt();
   screen::showAnsiFile("vkarena2.ans", kFalse);
 
-  DuelState d;
-  int16_t hp = record.hitPoints;
-  d.startHitPoints = hp;
-  d.playerHitPoints = hp;
-  d.playerBlow = common::roundToInt16(hp / 10.0);
-  d.opponentBlow = common::roundToInt16(hp / 4.0);
-  d.opponentHitPoints = saturate16(2 * static_cast<int32_t>(hp));
+  DuelState d = openingDuel(record.hitPoints);
 
   for (;;) {
     callersTurn(d, record);

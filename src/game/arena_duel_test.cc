@@ -4,6 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
+#include <vector>
 #include <string>
 
 #include "caller/door_info.h"
@@ -11,6 +14,7 @@
 #include "platform/console.h"
 #include "platform/serial_port.h"
 #include "screen/ansi_render.h"
+#include "screen/colour_output.h"
 #include "support/modem_line.h"
 #include "support/temp_dir.h"
 
@@ -148,12 +152,32 @@ TEST(ArenaDuel, HugeHitPointsSaturate) {
   EXPECT_EQ(screen().rowText(22).substr(49, 6), " 32767");
 }
 
-TEST(ArenaDuel, HitPointDisplayLeavesStaleCharacters) {
+TEST(ArenaDuel, HitPointsReadTrue) {
   // The caller waits; the opponent walks over (a step every second pass) and strikes for 25 on
-  // pass 60: " 75" printed over " 100" leaves the last 0 standing.
+  // pass 60: " 75" written over " 100" takes a blank after it, so the 0 goes.
   LocalGame g(100, repeat("x", 64) + "Q");
-  EXPECT_EQ(screen().rowText(22).substr(29, 4), " 750");
+  EXPECT_EQ(screen().rowText(22).substr(29, 4), " 75 ");
   EXPECT_EQ(screen().rowText(22).substr(49, 4), " 200");
+}
+
+// On the line: the blanks follow the digits in the same drawing, and only as many as needed.
+TEST(ArenaDuel, HitPointBlanksOnTheLine) {
+  vk::testing::ModemLine line;
+  line.pty.startCollecting();
+  DuelState d = openingDuel(100);
+  const std::pair<int16_t, std::string> shown[] = {
+      {100, " 100"}, {75, " 75 "}, {5, " 5 "}, {-20, "-20"}, {-5, "-5 "}, {9, " 9"}};
+  for (const auto& [hp, text] : shown) {
+    d.playerHitPoints = hp;
+    showHitPoints(d);
+    platform::flushLineOutput();
+    usleep(20000);
+    std::string seen = line.pty.collected();
+    size_t at = seen.rfind("\x1b[22;30H");
+    ASSERT_NE(at, std::string::npos);
+    size_t m = seen.find('m', at + 8);
+    EXPECT_EQ(seen.substr(m + 1, seen.find('\x1b', m) - m - 1), text) << hp;
+  }
 }
 
 TEST(ArenaDuel, RecordProblemsEndBeforeAnyScreen) {
@@ -169,13 +193,61 @@ TEST(ArenaDuel, RecordProblemsEndBeforeAnyScreen) {
   vk::testing::tearDownDoor();
 }
 
-TEST(ArenaDuel, RandomUpToStaysInRange) {
-  for (int i = 0; i < 200; ++i) {
+// The generator is seeded from the clock on every call: over many times of day every value
+// from 1 to n comes, none outside, none far more often than the others.
+TEST(ArenaDuel, RandomUpToOverTheDay) {
+  std::vector<int> counts(16, 0);
+  auto midnight = std::chrono::system_clock::from_time_t(86400 * 20000);
+  for (int i = 0; i < 30000; ++i) {
+    platform::pinClock(midnight + std::chrono::milliseconds(i * 2873L));
     int16_t v = randomUpTo(15);
-    EXPECT_GE(v, 1);
-    EXPECT_LE(v, 15);
+    ASSERT_GE(v, 1) << i;
+    ASSERT_LE(v, 15) << i;
+    ++counts[static_cast<size_t>(v)];
+    ASSERT_EQ(randomUpTo(1), 1);
   }
-  EXPECT_EQ(randomUpTo(1), 1);
+  platform::pinClock(std::nullopt);
+  for (int v = 1; v <= 15; ++v) {
+    EXPECT_GT(counts[static_cast<size_t>(v)], 30000 / 15 / 2) << v;
+    EXPECT_LT(counts[static_cast<size_t>(v)], 30000 / 15 * 2) << v;
+  }
+}
+
+// The blows: a tenth and a quarter of the hit points, halves rounded to the even neighbour.
+TEST(ArenaDuel, OpeningBlowsRoundHalvesToEven) {
+  struct Case {
+    int16_t hitPoints, playerBlow, opponentBlow, opponentHitPoints;
+  } cases[] = {{25, 2, 6, 50}, {10, 1, 2, 20}, {15, 2, 4, 30}, {-25, -2, -6, -50}, {20000, 2000, 5000, 32767}};
+  for (const auto& c : cases) {
+    DuelState d = openingDuel(c.hitPoints);
+    EXPECT_EQ(d.playerBlow, c.playerBlow) << c.hitPoints;
+    EXPECT_EQ(d.opponentBlow, c.opponentBlow) << c.hitPoints;
+    EXPECT_EQ(d.opponentHitPoints, c.opponentHitPoints) << c.hitPoints;
+    EXPECT_EQ(d.playerHitPoints, c.hitPoints);
+    EXPECT_EQ(d.startHitPoints, c.hitPoints);
+  }
+}
+
+// A Q on the very pass in which the opponent's strike takes the caller below 0: the fight was
+// lost, and the lose screen says so.
+TEST(ArenaDuel, QuitOnTheFatalPassIsALoss) {
+  int fatal = 0;
+  {
+    vk::testing::TempDir dir;
+    vk::testing::setUpLocalDoor();
+    DuelState d = openingDuel(100);
+    CharacterRecord r;
+    for (int pass = 1; pass < 500 && !fatal; ++pass) {
+      playCallersKey(d, r, "x", link::KeySource::local);
+      playOpponentsTurn(d);
+      if (d.playerHitPoints < 0) fatal = pass;
+    }
+    vk::testing::tearDownDoor();
+  }
+  ASSERT_GT(fatal, 1);
+  LocalGame g(100, repeat("x", fatal - 1) + "Q");
+  EXPECT_TRUE(screenShows("dragged from the pit"));
+  EXPECT_EQ(g.record().rewardTotal, 3000);
 }
 
 // [SECTION] The rules of one pass, from given positions
@@ -278,6 +350,48 @@ TEST(ArenaRules, StrikeNeedsTheOpponentNextToTheCaller) {
   EXPECT_EQ(near.d.opponentHitPoints, 45);
   EXPECT_EQ(platform::lastToneFrequency(), 40);
   EXPECT_EQ(screen().cell(15, 41), (Cell{0xCE, 2, 0}));
+}
+
+// The arrow keys, as both keyboards give them, move as 8, 2, 4 and 6 do.
+TEST(ArenaRules, ArrowKeysMoveLikeTheDigits) {
+  struct Case {
+    std::string key;
+    int16_t wantCol, wantRow;
+  } cases[] = {{std::string("\0H", 2), 40, 13}, {std::string("\0P", 2), 40, 15},
+               {std::string("\0K", 2), 39, 14}, {std::string("\0M", 2), 41, 14},
+               {std::string("\0G", 2), 40, 14}};  // Home: no move
+  for (const auto& c : cases) {
+    Pass p(40, 14, 50, 12);
+    playCallersKey(p.d, p.record, c.key, link::KeySource::modem);
+    EXPECT_EQ(p.d.playerCol, c.wantCol) << static_cast<int>(c.key[1]);
+    EXPECT_EQ(p.d.playerRow, c.wantRow) << static_cast<int>(c.key[1]);
+  }
+}
+
+// A strike shows four frames at the target, light shade to full block, in light red on black,
+// then the target drawn again; "A" is no strike, even side by side.
+TEST(ArenaRules, StrikeFramesAndOnlyLowerCaseA) {
+  vk::testing::ModemLine line;
+  line.pty.startCollecting();
+  DuelState d;
+  d.playerCol = 40;
+  d.playerRow = 14;
+  d.opponentCol = 41;
+  d.opponentRow = 15;
+  d.opponentHitPoints = 50;
+  d.playerBlow = 5;
+  CharacterRecord r;
+  playCallersKey(d, r, "A", link::KeySource::modem);
+  EXPECT_EQ(d.opponentHitPoints, 50);
+  EXPECT_EQ(platform::tonesPlayed(), 0);
+  playCallersKey(d, r, "a", link::KeySource::modem);
+  EXPECT_EQ(d.opponentHitPoints, 45);
+  platform::flushLineOutput();
+  usleep(50000);
+  std::string red = screen::colourString(12, 0), at = "\x1b[15;41H";
+  std::string frames = at + red + "\xB0" + at + red + "\xB1" + at + red + "\xB2" + at + red + "\xDB" +
+                       at + screen::colourString(2, 0) + "\xCE";
+  EXPECT_EQ(line.pty.collected(), frames);
 }
 
 TEST(ArenaRules, HiddenKeyCountsOnlyFromTheConsole) {

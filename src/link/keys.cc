@@ -1,8 +1,12 @@
 #include "link/keys.h"
 
+#include <chrono>
+#include <string_view>
+
 #include "caller/door_info.h"
 #include "link/modem.h"
 #include "platform/console.h"
+#include "platform/key_decoder.h"
 #include "platform/serial_port.h"
 #include "platform/wait.h"
 
@@ -11,7 +15,38 @@ namespace vk::link {
 using caller::doorInfo;
 
 namespace {
+
 KeySource source = KeySource::none;
+// Bytes taken from the line that are not handed out yet: the start of what might have been an
+// arrow key's sequence.
+std::string taken;
+
+// How long an ESC from the line waits for the rest of an arrow key's sequence, which a terminal
+// sends with it: a lone ESC is the Escape key.
+constexpr auto kSequenceWait = std::chrono::milliseconds(5);
+
+bool takeByte() {
+  if (platform::byteWaiting() == 0) return false;
+  taken += static_cast<char>(platform::readByte());
+  return true;
+}
+
+bool mayGrowIntoArrow() {
+  return taken.size() < 3 && (taken.size() < 2 || taken[1] == '[' || taken[1] == 'O');
+}
+
+// The arrow key that ESC [ x or ESC O x names, as the local keyboard gives it; empty when none.
+std::string arrowKey(std::string_view seq) {
+  if (seq.size() != 3 || seq[0] != '\x1b' || (seq[1] != '[' && seq[1] != 'O')) return {};
+  switch (seq[2]) {
+    case 'A': return std::string{'\0', platform::scan::kUp};
+    case 'B': return std::string{'\0', platform::scan::kDown};
+    case 'C': return std::string{'\0', platform::scan::kRight};
+    case 'D': return std::string{'\0', platform::scan::kLeft};
+    default: return {};
+  }
+}
+
 }  // namespace
 
 std::string readKey() {
@@ -25,9 +60,26 @@ std::string readKey() {
 
 std::string readModemKey() {
   checkCarrier();
-  if (platform::byteWaiting() == 0) return {};
-  return std::string(1, static_cast<char>(platform::readByte()));
+  if (taken.empty() && !takeByte()) return {};
+  if (taken[0] == '\x1b') {
+    auto deadline = std::chrono::steady_clock::now() + kSequenceWait;
+    while (mayGrowIntoArrow()) {
+      if (takeByte()) continue;
+      if (std::chrono::steady_clock::now() >= deadline) break;
+      platform::waitForInput(1);
+      checkCarrier();
+    }
+    if (std::string arrow = arrowKey(std::string_view(taken).substr(0, 3)); !arrow.empty()) {
+      taken.erase(0, 3);
+      return arrow;
+    }
+  }
+  std::string key = taken.substr(0, 1);
+  taken.erase(0, 1);
+  return key;
 }
+
+void forgetTakenBytes() { taken.clear(); }
 
 KeySource lastKeySource() { return source; }
 

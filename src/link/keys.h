@@ -7,11 +7,17 @@ namespace vk::link {
 
 /// The key waiting on either keyboard, without waiting: the local keyboard first, then (on a
 /// modem line, when no local key waits) the modem. Empty when none; one byte for an ordinary key;
-/// the zero byte and the scan code for an extended local key.
+/// the zero byte and the scan code for an extended local key, or an arrow key from the modem.
 std::string readKey();
 
-/// The next byte from the modem as a one-byte text, or empty. Tests the carrier first.
+/// The next byte from the modem as a one-byte text, or empty. Tests the carrier first. A
+/// terminal's arrow key (ESC [ A to D, ESC O A to D) is one key, given as the local keyboard gives
+/// it (the zero byte and the scan code of up, down, right, left); an ESC waits a few
+/// milliseconds at most for the rest of such a sequence. Any other byte is a key of its own.
 std::string readModemKey();
+
+/// Drops bytes taken from the line that were not handed out yet (for tests).
+void forgetTakenBytes();
 
 /// Where the last key that readKey returned came from.
 enum class KeySource { none, local, modem };

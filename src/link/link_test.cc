@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "caller/door_info.h"
 #include "link/debug_log.h"
@@ -54,13 +55,23 @@ TEST(ReadKey, LocalKeyComesFirst) {
   EXPECT_EQ(lastKeySource(), KeySource::none);
 }
 
-TEST(ReadKey, ModemBytesAreRawOnePerCall) {
+// Bytes from the caller are keys one by one, but a terminal's arrow key is one key, as the
+// sysop's arrow keys are; any other sequence stays bytes, and a lone ESC is the Escape key.
+TEST(ReadKey, ModemBytesAreKeysAndArrowsAreOne) {
   ModemLine line;
-  line.pty.send(std::string("\0\x1b[A\xDB", 5));
+  line.pty.send(std::string("\0\x1b[A\x1bOD\xDB\x1bx\x1b[2~\x1b[C\x1b", 18));
   usleep(20000);
-  std::string got;
-  for (int i = 0; i < 5; ++i) got += waitForKey();
-  EXPECT_EQ(got, std::string("\0\x1b[A\xDB", 5));
+  std::vector<std::string> got;
+  for (int i = 0; i < 12; ++i) got.push_back(waitForKey());
+  std::vector<std::string> want = {std::string(1, '\0'), std::string("\0H", 2),
+                                   std::string("\0K", 2), "\xDB", "\x1b", "x", "\x1b", "[", "2", "~",
+                                   std::string("\0M", 2), "\x1b"};
+  EXPECT_EQ(got, want);
+  // An ESC whose sequence is late is taken as it stands within a few milliseconds.
+  auto t0 = std::chrono::steady_clock::now();
+  line.pty.send("\x1b");
+  EXPECT_EQ(waitForKey(), "\x1b");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(50));
   platform::queueLocalKeys(std::string("\0;", 2));
   EXPECT_EQ(readKey(), std::string("\0;", 2));  // F1 at the console: one key of two bytes
 }

@@ -2,6 +2,7 @@
 
 #include "caller/door_info.h"
 #include "game/startup.h"
+#include "link/keys.h"
 #include "link/link.h"
 #include "platform/console.h"
 #include "platform/program.h"
@@ -41,6 +42,7 @@ ModemLine::~ModemLine() { tearDownDoor(); }
 
 void tearDownDoor() {
   platform::closePort();
+  link::forgetTakenBytes();
   caller::resetDoorInfo();
   platform::resetConsole();
   platform::setCommandLine("");
