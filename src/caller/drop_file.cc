@@ -43,6 +43,13 @@ int16_t lineNumber16(std::string_view line) {
   return common::roundToInt16(common::numberValue(line));
 }
 
+int16_t heldLineNumber16(std::string_view line) {
+  double v = common::numberValue(line);
+  if (!(v > -32768.0)) v = -32768.0;  // NaN too
+  if (v > 32767.0) v = 32767.0;
+  return common::roundToInt16(v);
+}
+
 int32_t lineNumber32(std::string_view line) {
   return common::roundToInt32(common::numberValue(line));
 }

@@ -21,4 +21,8 @@ std::vector<std::string> readDropFileLines(std::string_view name, int count);
 int16_t lineNumber16(std::string_view line);
 int32_t lineNumber32(std::string_view line);
 
+/// The same for a field the door never reads (a count of downloads, a security level): a number
+/// too large is held at the bounds of 16 bits, and the visit goes on.
+int16_t heldLineNumber16(std::string_view line);
+
 }  // namespace vk::caller

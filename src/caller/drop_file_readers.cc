@@ -9,6 +9,10 @@ namespace vk::caller {
 
 namespace {
 
+// Fields the door reads (name, speeds, port, time, ANSI) fail on a number too large for them;
+// the rest (security level, counts, age, node) are held at their bounds: nothing reads them, and
+// a prolific caller's download count must not end the visit.
+
 // The lines of a drop file, counted from 1.
 struct Lines {
   std::string name;
@@ -34,9 +38,9 @@ void readChainTxt() {
   Lines l = linesOf("CHAIN.TXT", 31);
   doorInfo.userName = l[2];
   doorInfo.userRealName = l[3];
-  doorInfo.userAge = l.read(5, lineNumber16);
+  doorInfo.userAge = l.read(5, heldLineNumber16);
   doorInfo.userSex = l[6] == "M" ? 1 : l[6] == "F" ? 2 : 0;
-  doorInfo.securityLevel = l.read(11, lineNumber16);
+  doorInfo.securityLevel = l.read(11, heldLineNumber16);
   doorInfo.ansiCapable = l.read(14, lineNumber16);  // stored as it stands: 1 is true as well
   doorInfo.secondsLeft =
       l.read(16, [](std::string_view t) { return common::wholePartToInt32(common::numberValue(t)); });
@@ -44,8 +48,8 @@ void readChainTxt() {
   doorInfo.comPort = l.read(21, lineNumber16);
   doorInfo.bbsName = l[22];
   doorInfo.sysopName = l[23];
-  doorInfo.uploads = l.read(27, lineNumber16);
-  doorInfo.downloads = l.read(29, lineNumber16);
+  doorInfo.uploads = l.read(27, heldLineNumber16);
+  doorInfo.downloads = l.read(29, heldLineNumber16);
   doorInfo.portSpeed = l.read(31, lineNumber32);
 }
 
@@ -54,15 +58,15 @@ void readDoorSys() {
   // "COM2:": the port is the fourth character alone, so COM10 reads as port 1.
   doorInfo.comPort = l[1].size() >= 4 ? lineNumber16(l[1].substr(3, 1)) : 0;
   doorInfo.connectSpeed = l.read(2, lineNumber32);
-  doorInfo.nodeNumber = l.read(4, lineNumber16);
+  doorInfo.nodeNumber = l.read(4, heldLineNumber16);
   doorInfo.portSpeed = l.read(5, lineNumber32);
   doorInfo.userName = l[10];
   doorInfo.userRealName = l[10];
-  doorInfo.securityLevel = l.read(15, lineNumber16);
+  doorInfo.securityLevel = l.read(15, heldLineNumber16);
   doorInfo.secondsLeft = l.read(18, lineNumber32);
   if (l[20] == "GR") doorInfo.ansiCapable = kTrue;
-  doorInfo.uploads = l.read(28, lineNumber16);
-  doorInfo.downloads = l.read(29, lineNumber16);
+  doorInfo.uploads = l.read(28, heldLineNumber16);
+  doorInfo.downloads = l.read(29, heldLineNumber16);
 }
 
 std::string dorinfoName(int16_t node) {
@@ -85,7 +89,7 @@ void readDorinfo(int16_t node) {
   doorInfo.connectSpeed = l.read(5, [blank](std::string_view t) { return lineNumber32(t.substr(0, blank)); });
   doorInfo.userName = l[7] + " " + l[8];
   doorInfo.ansiCapable = l.read(10, lineNumber16) != 0 ? kTrue : kFalse;
-  doorInfo.securityLevel = l.read(11, lineNumber16);
+  doorInfo.securityLevel = l.read(11, heldLineNumber16);
   doorInfo.secondsLeft = l.read(12, wholeMinutesAsSeconds);
 }
 
@@ -98,10 +102,10 @@ void readDoor32Sys() {
   doorInfo.userRealName = l[6];
   bool noAlias = l[7].find_first_not_of(" \t") == std::string::npos;
   doorInfo.userName = noAlias ? l[6] : l[7];
-  doorInfo.securityLevel = l.read(8, lineNumber16);
+  doorInfo.securityLevel = l.read(8, heldLineNumber16);
   doorInfo.secondsLeft = l.read(9, wholeMinutesAsSeconds);
   doorInfo.ansiCapable = l.read(10, lineNumber16) >= 1 ? kTrue : kFalse;
-  doorInfo.nodeNumber = l.read(11, lineNumber16);
+  doorInfo.nodeNumber = l.read(11, heldLineNumber16);
 }
 
 }  // namespace vk::caller

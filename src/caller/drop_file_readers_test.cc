@@ -222,6 +222,52 @@ TEST(Door32Sys, RealisticFileAndLineRules) {
   }
 }
 
+// A number too large for a field the door never reads is held at the field's bounds; one too
+// large for a field it reads stays a failure.
+TEST(DropFiles, UnreadFieldsHoldTheirBounds) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::function<Lines()> lines;
+    int line;
+    std::string value;
+    std::function<void()> read;
+    std::function<bool()> holds;  // empty: a failure
+  } cases[] = {
+      {"DOOR.SYS downloads", "DOOR.SYS", vk::testing::doorSysLines, 29, "40000", readDoorSys,
+       [] { return doorInfo.downloads == 32767; }},
+      {"DOOR.SYS uploads", "DOOR.SYS", vk::testing::doorSysLines, 28, "-99999", readDoorSys,
+       [] { return doorInfo.uploads == -32768; }},
+      {"DOOR.SYS security", "DOOR.SYS", vk::testing::doorSysLines, 15, "1e9", readDoorSys,
+       [] { return doorInfo.securityLevel == 1; }},  // numbers read no exponent
+      {"DOOR.SYS node", "DOOR.SYS", vk::testing::doorSysLines, 4, std::string(40, '9'), readDoorSys,
+       [] { return doorInfo.nodeNumber == 32767; }},
+      {"CHAIN.TXT age", "CHAIN.TXT", vk::testing::chainTxtLines, 5, "70000", readChainTxt,
+       [] { return doorInfo.userAge == 32767; }},
+      {"CHAIN.TXT downloads", "CHAIN.TXT", vk::testing::chainTxtLines, 29, "123456", readChainTxt,
+       [] { return doorInfo.downloads == 32767; }},
+      {"DORINFO security", "DORINFO1.DEF", vk::testing::dorinfoLines, 11, "99999", [] { readDorinfo(1); },
+       [] { return doorInfo.securityLevel == 32767; }},
+      {"DOOR32.SYS node", "DOOR32.SYS", vk::testing::door32Lines, 11, "65536", readDoor32Sys,
+       [] { return doorInfo.nodeNumber == 32767; }},
+      {"DOOR.SYS port speed", "DOOR.SYS", vk::testing::doorSysLines, 5, std::string(12, '9'), readDoorSys, {}},
+      {"CHAIN.TXT ANSI", "CHAIN.TXT", vk::testing::chainTxtLines, 14, "40000", readChainTxt, {}},
+      {"CHAIN.TXT port", "CHAIN.TXT", vk::testing::chainTxtLines, 21, "40000", readChainTxt, {}},
+      {"DOOR32.SYS minutes", "DOOR32.SYS", vk::testing::door32Lines, 9, "99999999", readDoor32Sys, {}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    Lines lines = c.lines();
+    lines[static_cast<size_t>(c.line - 1)] = c.value;
+    if (c.holds) {
+      readFrom(c.file, lines, c.read);
+      EXPECT_TRUE(c.holds()) << c.name;
+    } else {
+      EXPECT_THROW(readFrom(c.file, lines, c.read), Failure) << c.name;
+    }
+  }
+}
+
 TEST(DropFiles, LoneLineFeedsEndLines) {
   TempDir dir;
   readFrom("door.sys", vk::testing::doorSysLines(), readDoorSys, "\n");

@@ -58,7 +58,7 @@ std::string textLine(std::string_view line) {
 
 int32_t numberLine(std::string_view name, std::string_view line, int width, int lineNumber) {
   std::string_view t = trimmed(line);
-  while (!t.empty() && t.back() == '\t') t.remove_suffix(1);
+  while (!t.empty() && (t.back() == '\t' || t.back() == ' ')) t.remove_suffix(1);
   if (t.empty()) return 0;
   std::string place = std::string(name) + " line " + std::to_string(lineNumber);
   double value = 0.0;
@@ -124,8 +124,8 @@ CharacterRecord readCharacterRecord(std::string_view name) {
 }
 
 void writeCharacterRecord(std::string_view name, const CharacterRecord& r) {
-  platform::Replacement next = platform::Replacement::begin(name);
-  File& f = next.file();
+  // The whole text first; then it goes to the file in one piece.
+  File f = File::inMemory();
   using common::writeNumberItem;
   using common::writeTextItem;
   writeTextItem(f, r.item01);
@@ -153,7 +153,7 @@ void writeCharacterRecord(std::string_view name, const CharacterRecord& r) {
   writeNumberItem(f, r.item23);
   writeNumberItem(f, r.item24);
   writeTextItem(f, r.item25);
-  next.commit();
+  platform::replaceWholeFile(name, f.writtenText());
 }
 
 }  // namespace vk::game

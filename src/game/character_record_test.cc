@@ -1,6 +1,9 @@
 #include "game/character_record.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <sys/wait.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -100,6 +103,9 @@ TEST(RecordFile, LineRules) {
       {"16-bit overflow", 6, "32768", false, 0},
       {"empty line is 0", 6, "", true, 0},
       {"blanks only is 0", 6, "   ", true, 0},
+      {"blanks and tabs after", 6, "15 \t", true, 15},
+      {"tabs and blanks after", 6, "15\t \t", true, 15},
+      {"tabs and blanks around", 10, "\t 4000 \t ", true, 4000},
       {"exponent", 10, "1.5E3", true, 1500},
       {"32-bit overflow", 10, "2147483648", false, 0},
       {"forty digits", 10, std::string(40, '9'), false, 0},
@@ -186,45 +192,95 @@ void limitFileSize(rlim_t bytes) {
   setrlimit(RLIMIT_FSIZE, &limit);
 }
 
-// A write that cannot finish leaves the old record as it was. Run without root's privileges,
-// for which a read-only directory is no obstacle.
-TEST(RecordFile, FailedWriteLeavesTheOldRecord) {
-  TempDir dir;
-  std::string old = join(sampleLines());
-  writeFile("node3.def", old);
-  chmod("node3.def", 0666);
-  chmod(dir.path().c_str(), 0555);
-  EXPECT_EXIT(
-      {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        CharacterRecord r = readCharacterRecord("node3.def");
-        r.rewardTotal = 999;
-        try {
-          writeCharacterRecord("node3.def", r);
-        } catch (const Failure&) {
-          _exit(0);
-        }
-        _exit(1);
-      },
-      ::testing::ExitedWithCode(0), "");
-  chmod(dir.path().c_str(), 0755);
-  EXPECT_EQ(readFile("node3.def"), old);
-
-  // A full disk: the new version cannot be written out (a file-size limit stands in for it).
-  EXPECT_EXIT(
-      {
-        limitFileSize(100);
-        CharacterRecord r = readCharacterRecord("node3.def");
-        try {
-          writeCharacterRecord("node3.def", r);
-        } catch (const Failure&) {
-          _exit(0);
-        }
-        _exit(1);
-      },
-      ::testing::ExitedWithCode(0), "");
-  EXPECT_EQ(readFile("node3.def"), old);
-  EXPECT_EQ(std::system("test $(ls -A | wc -l) -eq 1"), 0);  // no new version left behind
+// The record written back by a door that runs as someone else than the parent game: each way
+// keeps the record's owner, group, mode and links, and where the write cannot be done at all the
+// old record stays as it was. The write runs in a child process as the user the case names.
+TEST(RecordFile, WriteBackKeepsOwnerLinksAndHome) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to play the parent game's and the door's users";
+  constexpr uid_t kGame = 4100, kDoor = 4200;  // the parent game's user (and group), the door's
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;  // in the directory, as root
+    uid_t uid;
+    std::vector<gid_t> groups;
+    bool written;
+    bool sameFile;     // the old inode kept (rewritten in place) rather than replaced
+    mode_t mode;
+    bool dirWritable;  // for the door: the leftover of an earlier run can be cleared
+  } cases[] = {
+      {"the door owns its record: one step", [] {}, 0, {}, true, false, 0644, true},
+      {"another user of the record's group: in place",
+       [] {
+         chown(".", kGame, kGame);
+         chmod(".", 0775);
+         chown("node3.def", kGame, kGame);
+         chmod("node3.def", 0664);
+       },
+       kDoor, {kGame}, true, true, 0664, true},
+      {"a directory the door may not write: in place",
+       [] {
+         chmod("node3.def", 0666);
+         chmod(".", 0555);
+       },
+       kDoor, {}, true, true, 0666, false},
+      {"a record with another hard link: in place", [] { link("node3.def", "copy.def"); }, 0, {},
+       true, true, 0644, true},
+      {"neither the record nor its directory writable",
+       [] {
+         chmod("node3.def", 0644);
+         chmod(".", 0555);
+       },
+       kDoor, {}, false, true, 0644, false},
+      {"a disk that is full", [] {}, 0, {}, false, true, 0644, true},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    chmod(dir.path().c_str(), 0755);
+    std::string old = join(sampleLines());
+    writeFile("node3.def", old);
+    chmod("node3.def", 0644);
+    writeFile(".node3.def.new-Ab12Cd", "left by a door killed while writing");
+    c.prepare();
+    struct stat before;
+    stat("node3.def", &before);
+    pid_t pid = fork();
+    if (pid == 0) {
+      if (!c.groups.empty() && setgroups(c.groups.size(), c.groups.data()) != 0) _exit(3);
+      if (c.uid != 0 && (setgid(c.uid) != 0 || setuid(c.uid) != 0)) _exit(3);
+      if (std::string(c.name) == "a disk that is full") limitFileSize(100);
+      CharacterRecord r = readCharacterRecord("node3.def");
+      r.rewardTotal = 999;
+      try {
+        writeCharacterRecord("node3.def", r);
+      } catch (const Failure& f) {
+        _exit(f.kind() == FailureKind::fileNotWritable ? 10 : 11);
+      }
+      _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    chmod(dir.path().c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), c.written ? 0 : 10) << c.name;
+    struct stat after;
+    stat("node3.def", &after);
+    EXPECT_EQ(readCharacterRecord("node3.def").rewardTotal, c.written ? 999 : 3000) << c.name;
+    if (c.written) {
+      EXPECT_EQ(readFile("node3.def").size(), old.size() - 1) << c.name;  // no old tail left
+    }
+    EXPECT_EQ(after.st_ino == before.st_ino, c.sameFile) << c.name;
+    EXPECT_EQ(after.st_uid, before.st_uid) << c.name;
+    EXPECT_EQ(after.st_gid, before.st_gid) << c.name;
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(after.st_nlink, before.st_nlink) << c.name;
+    if (before.st_nlink > 1) {
+      EXPECT_EQ(readFile("copy.def"), readFile("node3.def")) << c.name;
+    }
+    // Nothing new is left beside it; where the directory could be written, the leftover of an
+    // earlier run is gone as well.
+    EXPECT_EQ(vk::testing::pathExists(".node3.def.new-Ab12Cd"), !c.dirWritable) << c.name;
+    EXPECT_EQ(std::system("test $(ls -A | grep -c new-) -le 1"), 0) << c.name;
+  }
 }
 
 TEST(RecordFile, OnlyAPlainFileIsReplaced) {

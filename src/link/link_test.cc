@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -277,7 +278,8 @@ struct DoorRun {
   TempDir dir;
   vk::testing::PtyPair line;
   vk::testing::PtyChild door;
-  explicit DoorRun(const std::string& scenario, bool cookedLine = false) {
+  explicit DoorRun(const std::string& scenario, bool cookedLine = false,
+                   const std::vector<std::string>& environment = {}) {
     line.linkAs("COM2");
     if (cookedLine) {
       termios t{};
@@ -286,7 +288,9 @@ struct DoorRun {
       t.c_iflag |= ICRNL;
       tcsetattr(line.lineSideFd(), TCSANOW, &t);
     }
-    door = vk::testing::spawnOnPty({VK_LINK_PROBE, scenario}, dir.path(), 25, 80);
+    vk::testing::SpawnLimits limits;
+    limits.environment = environment;
+    door = vk::testing::spawnOnPty({VK_LINK_PROBE, scenario}, dir.path(), 25, 80, "", limits);
   }
   /// The door's last screen as the sysop's terminal keeps it after the exit: 25 rows just above
   /// the cursor.
@@ -365,6 +369,51 @@ TEST(CarrierDrop, AKeyEndsThePauseAndTheDoorGoesOn) {
   for (int i = 0; i < 50; ++i) erase += "\b \b";
   EXPECT_EQ(run.line.receiveExactly(erase.size() + 5, 5000), erase + "after");
   EXPECT_EQ(run.door.wait(), 0);
+}
+
+// A line whose device has modem-control lines (a pseudo-terminal given them by a preloaded
+// shim): carrier detect going low ends the door as a lost carrier, while it waits for a key and
+// while a send is held up by flow control, and so does the far end going with carrier detect
+// still high. Never a write error in the debug log.
+TEST(CarrierDrop, OnALineWithModemControlLines) {
+  struct Case {
+    const char* name;
+    const char* scenario;
+    bool holdWithXoff;
+    bool lowerCarrier;  // else: the caller hangs up, carrier detect stays high
+  } cases[] = {
+      {"carrier detect low at the pause prompt", "pause", false, true},
+      {"carrier detect low while a send is held", "longtext", true, true},
+      {"the far end gone, carrier detect high", "pause", false, false},
+  };
+  for (const auto& c : cases) {
+    TempDir carrierDir;
+    std::string carrier = carrierDir.at("carrier");
+    vk::testing::writeFile(carrier, "1");
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    DoorRun run(c.scenario, false,
+                {std::string("LD_PRELOAD=") + VK_MODEM_SHIM, "VK_TEST_CARRIER_FILE=" + carrier,
+                 std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
+    ASSERT_GT(run.line.receiveExactly(54, 5000).size(), 50u) << c.name;
+    if (c.holdWithXoff) {
+      run.line.send("\x13");  // XOFF
+      usleep(200000);          // the door fills the line and waits
+      run.line.receive(50);
+    }
+    int status = -1;
+    EXPECT_FALSE(run.door.endsWithin(300, status)) << c.name << ": ended with the carrier there";
+    auto t0 = std::chrono::steady_clock::now();
+    if (c.lowerCarrier) {
+      vk::testing::writeFile(carrier, "0");
+    } else {
+      run.line.hangUp();
+    }
+    EXPECT_EQ(run.door.wait(5000), 0) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500)) << c.name;
+    EXPECT_TRUE(showsCarrierDropped(run.lastScreen())) << c.name;
+    EXPECT_FALSE(vk::testing::pathExists(run.dir.at("DEBUG.MUL")))
+        << c.name << ": " << vk::testing::readFile(run.dir.at("DEBUG.MUL"));
+  }
 }
 
 TEST(StopSignals, EndTheDoorAndRestoreTheLine) {

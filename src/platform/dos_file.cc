@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,6 +151,14 @@ std::optional<File> File::tryOpen(std::string_view name, OpenMode mode) {
   return f;
 }
 
+File File::inMemory() {
+  File f;
+  f.memory_ = true;
+  f.writing_ = true;
+  f.end_ = true;
+  return f;
+}
+
 File File::fromBytes(std::string bytes) {
   File f;
   f.memory_ = true;
@@ -248,6 +257,10 @@ void File::flushBuffer() {
 }
 
 void File::write(std::string_view bytes) {
+  if (memory_ && writing_) {
+    buffer_.append(bytes);
+    return;
+  }
   if (fd_ < 0 || !writing_) {
     throw Failure(FailureKind::fileNotWritable, name_ + " is not open for writing");
   }
@@ -300,95 +313,147 @@ void File::close() {
   }
 }
 
-Replacement Replacement::begin(std::string_view name) {
-  std::string target = resolveDosName(name);
-  if (target.empty() || target.find('\0') != std::string::npos) {
+namespace {
+
+// What a replacement needs to know of the file it replaces.
+struct Target {
+  std::string path;  // the file itself, links followed
+  std::string dir;   // its directory, with a slash at the end, or empty for the current one
+  std::string base;  // its name in that directory
+  bool exists = false;
+  struct stat st {};
+};
+
+Target targetOf(std::string_view name) {
+  Target t;
+  t.path = resolveDosName(name);
+  if (t.path.empty() || t.path.find('\0') != std::string::npos) {
     throw Failure(FailureKind::badFileName, "\"" + std::string(name) + "\" is no usable file name");
   }
-  // Replace the file a link points to, not the link.
-  if (char* real = realpath(target.c_str(), nullptr)) {
-    target = real;
+  if (char* real = realpath(t.path.c_str(), nullptr)) {
+    t.path = real;
     free(real);
   }
-  size_t slash = target.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string tmpl = (dir == "." ? std::string() : dir) + "." + base + ".new-XXXXXX";
+  size_t slash = t.path.rfind('/');
+  t.dir = slash == std::string::npos ? "" : t.path.substr(0, slash + 1);
+  t.base = slash == std::string::npos ? t.path : t.path.substr(slash + 1);
+  t.exists = stat(t.path.c_str(), &t.st) == 0;
   // Only a plain file is replaced: a name that leads to a device, a pipe or a directory is no
   // record to write over.
-  struct stat old;
-  bool exists = stat(target.c_str(), &old) == 0;
-  if (exists && !S_ISREG(old.st_mode)) {
+  if (t.exists && !S_ISREG(t.st.st_mode)) {
     throw Failure(FailureKind::fileNotWritable, std::string(name) + " is not a plain file");
   }
-  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) {
-    throw Failure(FailureKind::fileNotWritable,
-                  std::string(name) + " cannot be replaced: its directory takes no new file" +
-                      because(errno));
+  return t;
+}
+
+std::string leftoverPrefix(const Target& t) { return "." + t.base + ".new-"; }
+
+// New versions that earlier doors left behind when they were killed while writing.
+void clearLeftovers(const Target& t) {
+  DIR* d = opendir(t.dir.empty() ? "." : t.dir.c_str());
+  if (!d) return;
+  std::string prefix = leftoverPrefix(t);
+  std::vector<std::string> found;
+  while (dirent* e = readdir(d)) {
+    std::string n = e->d_name;
+    if (n.size() == prefix.size() + 6 && n.compare(0, prefix.size(), prefix) == 0) found.push_back(n);
   }
-  // The old file's permissions, or what a newly created file would have had.
-  if (exists) {
-    fchmod(fd, old.st_mode & 07777);
-    if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-      // Only a privileged door can give the file back to its owner; the contents still go in.
+  closedir(d);
+  for (const std::string& n : found) unlink((t.dir + n).c_str());
+}
+
+bool writeAllAt(int fd, std::string_view text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = pwrite(fd, text.data() + done, text.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = ENOSPC;
+      return false;
     }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+void syncDirectory(const Target& t) {
+  int dfd = ::open(t.dir.empty() ? "." : t.dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+// The new version beside the old one, with its owner, group and mode, renamed over it. False
+// (nothing changed) when that cannot be done here; raises when the text cannot be written.
+bool replaceInOneStep(std::string_view name, const Target& t, std::string_view text) {
+  if (t.exists && t.st.st_nlink > 1) return false;  // a rename would split the links
+  std::string tmpl = t.dir + leftoverPrefix(t) + "XXXXXX";
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return false;  // the directory takes no new file
+  auto giveUp = [&] {
+    ::close(fd);
+    unlink(tmpl.c_str());
+    return false;
+  };
+  if (t.exists) {
+    struct stat mine;
+    if (fstat(fd, &mine) != 0) return giveUp();
+    if ((mine.st_uid != t.st.st_uid || mine.st_gid != t.st.st_gid) &&
+        fchown(fd, t.st.st_uid, t.st.st_gid) != 0) {
+      return giveUp();  // the new version would not be the parent game's own
+    }
+    if (fchmod(fd, t.st.st_mode & 07777) != 0) return giveUp();
   } else {
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
   }
-  Replacement r;
-  r.target_ = target;
-  r.temporary_ = tmpl;
-  r.file_ = File();
-  r.file_.fd_ = fd;
-  r.file_.writing_ = true;
-  r.file_.name_ = name;
-  r.file_.enrol();
-  return r;
-}
-
-Replacement::Replacement(Replacement&& other) noexcept
-    : target_(std::move(other.target_)),
-      temporary_(std::move(other.temporary_)),
-      file_(std::move(other.file_)) {
-  other.temporary_.clear();
-}
-
-Replacement::~Replacement() {
-  if (temporary_.empty()) return;
-  try {
-    file_.close();
-  } catch (...) {
+  if (!writeAllAt(fd, text) || fsync(fd) != 0) {
+    int err = errno;
+    ::close(fd);
+    unlink(tmpl.c_str());
+    throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(err));
   }
-  unlink(temporary_.c_str());
+  ::close(fd);
+  if (rename(tmpl.c_str(), t.path.c_str()) != 0) {  // a sticky directory, say
+    unlink(tmpl.c_str());
+    return false;
+  }
+  syncDirectory(t);
+  return true;
 }
 
-void Replacement::commit() {
+void rewriteInPlace(std::string_view name, const Target& t, std::string_view text) {
+  int fd = ::open(t.path.c_str(), O_WRONLY | O_CLOEXEC | (t.exists ? 0 : O_CREAT), 0666);
+  if (fd < 0) {
+    throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(errno));
+  }
+  // The whole text first, then the cut: a door stopped between the two leaves the new text with
+  // the end of the old one after it, which the readers never reach.
+  bool ok = writeAllAt(fd, text) && ftruncate(fd, static_cast<off_t>(text.size())) == 0 && fsync(fd) == 0;
+  int err = errno;
+  ::close(fd);
+  if (!ok) throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(err));
+}
+
+}  // namespace
+
+void replaceWholeFile(std::string_view name, std::string_view text) {
+  Target t = targetOf(name);
+  // One door at a time replaces the file, so the new versions it finds are leftovers.
+  int lock = t.exists ? ::open(t.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+  if (lock >= 0) {
+    for (int tries = 0; tries < 100 && flock(lock, LOCK_EX | LOCK_NB) != 0; ++tries) usleep(10000);
+  }
   try {
-    file_.flushToDisk();
-    file_.close();
+    clearLeftovers(t);
+    if (!replaceInOneStep(name, t, text)) rewriteInPlace(name, t, text);
   } catch (...) {
-    unlink(temporary_.c_str());
-    temporary_.clear();
+    if (lock >= 0) ::close(lock);
     throw;
   }
-  if (rename(temporary_.c_str(), target_.c_str()) != 0) {
-    int err = errno;
-    unlink(temporary_.c_str());
-    temporary_.clear();
-    throw Failure(FailureKind::fileNotWritable, file_.name_ + " cannot be replaced" + because(err));
-  }
-  temporary_.clear();
-  // The rename itself reaches the disk with the directory.
-  size_t slash = target_.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : target_.substr(0, slash + 1);
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    fsync(dfd);
-    ::close(dfd);
-  }
+  if (lock >= 0) ::close(lock);
 }
 
 void closeAllFiles() {

@@ -41,6 +41,10 @@ class File {
   /// A file whose data is `bytes`, for reading: lets the readers of files work on text that
   /// already is in memory.
   static File fromBytes(std::string bytes);
+  /// A file in memory to write to, whose text `writtenText` gives: lets the writers of files
+  /// prepare a whole text before anything goes to disk.
+  static File inMemory();
+  const std::string& writtenText() const { return buffer_; }
 
   File(File&& other) noexcept;
   File& operator=(File&& other) noexcept;
@@ -78,39 +82,22 @@ class File {
   int fd_ = -1;
   bool memory_ = false;
   std::string name_ = "the data";  // for the reasons of failures: the file as the door named it
-  friend class Replacement;
   std::string buffer_;  // bytes read ahead, or bytes waiting to be written
   size_t next_ = 0;     // the next unread byte of buffer_
   bool end_ = false;    // the system has no more bytes to read
   bool writing_ = false;
 };
 
-/// A new version of a file, written beside it and put in its place in one step, so that the
-/// file is always either the old version or the new one, never a part. The new version keeps the
-/// old file's permissions (and owner, where the system allows).
-class Replacement {
- public:
-  /// Starts the new version of `name` (resolved as above; through a link, of the file it points
-  /// to). Raises Failure(fileNotWritable) when the directory takes no new file.
-  static Replacement begin(std::string_view name);
-  Replacement(Replacement&& other) noexcept;
-  Replacement(const Replacement&) = delete;
-  Replacement& operator=(const Replacement&) = delete;
-  Replacement& operator=(Replacement&&) = delete;
-  /// Throws away an uncommitted new version.
-  ~Replacement();
-
-  File& file() { return file_; }
-  /// Writes the new version to disk and puts it in the old one's place. Raises
-  /// Failure(fileNotWritable) when any step fails; the old file is then left as it was.
-  void commit();
-
- private:
-  Replacement() = default;
-  std::string target_;     // the file being replaced
-  std::string temporary_;  // the new version until commit
-  File file_ = File::fromBytes("");
-};
+/// Puts `text` in place of the file `name` (resolved as above; through a link, the file it points
+/// to), so that the file is never shorter than the text nor a mix of two versions that reads as
+/// neither. Where it can, in one step: a new version beside it, carrying the old owner, group and
+/// mode, renamed over it. Where that would change the file's owner or group, split it from its
+/// other hard links, or cannot be done in its directory, the file is rewritten in place: the
+/// whole text at once, then cut to its length, then synced. Leftover new versions of earlier
+/// runs (a door killed while writing) are cleared first. Raises Failure(fileNotWritable) with the
+/// reason when the file cannot be written either way, Failure(badFileName) for a name that is no
+/// file name; the old contents are left as they were then.
+void replaceWholeFile(std::string_view name, std::string_view text);
 
 /// Closes every file the door has open, writing out what is buffered; failures are ignored,
 /// since this runs on the way out of the program.

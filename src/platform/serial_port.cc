@@ -94,7 +94,8 @@ long coarseTick() {
   return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// True when the far end has gone, as far as one look without waiting can tell.
+// True when the far end has gone, as far as one look without waiting can tell. A look that
+// finds it gone is never forgotten: the carrier does not come back within a call.
 bool farEndGone() {
   if (line.hungUp) return true;
   long now = coarseTick();
@@ -102,12 +103,13 @@ bool farEndGone() {
   line.lastLook = now;
   if (line.modemLines) {
     int bits = 0;
-    if (ioctl(line.fd, TIOCMGET, &bits) == 0) return (bits & TIOCM_CD) == 0;
-    line.hungUp = true;
-    return true;
+    if (ioctl(line.fd, TIOCMGET, &bits) != 0 || (bits & TIOCM_CD) == 0) {
+      line.hungUp = true;
+      return true;
+    }
   }
-  // No modem lines: the far end is there while its side of the line is open. A socket's peer
-  // that shut its side down is gone as well.
+  // The far end is there while its side of the line is open (on a device with modem lines too,
+  // which a hang-up takes away). A socket's peer that shut its side down is gone as well.
   pollfd ps[2] = {{line.fd, static_cast<short>(line.socket ? POLLRDHUP : 0), 0},
                   {line.outFd, static_cast<short>(line.outSocket ? POLLRDHUP : 0), 0}};
   nfds_t n = line.outFd != line.fd ? 2 : 1;

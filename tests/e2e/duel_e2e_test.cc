@@ -105,3 +105,35 @@ TEST(DuelEndToEnd, LocalModeAtTheSysopsKeyboard) {
 }
 
 }  // namespace
+
+namespace {
+
+// The arrow keys move on both keyboards, and the hit points read true after a strike, through
+// the real binary over the line and at the console.
+TEST(DuelEndToEnd, ArrowKeysAndTrueHitPoints) {
+  for (Drop drop : {Drop::doorSys, Drop::local}) {
+    const char* name = drop == Drop::local ? "at the console" : "over the line";
+    DoorNode node(drop, 100);
+    node.start();
+    ASSERT_TRUE(node.enterArena()) << name;
+    // Left, then up, in both forms terminals send them.
+    for (const char* arrow : {"\x1b[D", "\x1bOD", "\x1b[A", "\x1bOA"}) {
+      ASSERT_TRUE(node.pass(std::string(arrow))) << name;
+    }
+    auto screen = drop == Drop::local ? node.sysopScreen() : node.callerScreen();
+    EXPECT_EQ(screen->cell(15, 59).glyph, U'\u263B') << name << ": two left and two up from 17,61";
+    // The caller waits; the opponent walks over and strikes for 25: " 75" after " 100".
+    bool on = true;
+    for (int i = 0; i < 70 && on; ++i) {
+      on = node.pass('x');
+      auto now = drop == Drop::local ? node.sysopScreen() : node.callerScreen();
+      if (now->rowText(22).substr(29, 3) == " 75") break;
+    }
+    screen = drop == Drop::local ? node.sysopScreen() : node.callerScreen();
+    EXPECT_EQ(screen->rowText(22).substr(29, 4), " 75 ") << name;
+    node.press("q");
+    EXPECT_EQ(node.door.wait(3000), 0) << name;
+  }
+}
+
+}  // namespace

@@ -130,11 +130,19 @@ TEST(FaultsEndToEnd, KilledWhileWritingTheRecord) {
     ASSERT_TRUE(node.waitFor("Press A Key"));
     node.press(" ");  // the last key: the record goes back now
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 3000));
-    kill(node.door.pid, SIGKILL);
-    node.door.wait(2000);
+    // Every other run a stop the door can serve: it never comes in the middle of the write,
+    // and leaves nothing beside the record.
+    bool killed = i % 2 == 0;
+    kill(node.door.pid, killed ? SIGKILL : SIGTERM);
+    int status = node.door.wait(2000);
     std::string now = node.record();
     std::string after = vk::testing::sampleRecord(-1, 4000);
     EXPECT_TRUE(now == node.recordBefore || now == after) << "run " << i << ":\n" << now;
+    if (!killed) {
+      EXPECT_EQ(status, 0) << "run " << i;
+      EXPECT_EQ(std::system(("test $(ls -A " + node.dir.path() + " | grep -c new-) -eq 0").c_str()), 0)
+          << "run " << i;
+    }
     oldSeen += now == node.recordBefore;
     newSeen += now == after;
   }
@@ -146,8 +154,13 @@ TEST(FaultsEndToEnd, FullDiskOrReadOnlyDirectory) {
   struct Case {
     const char* name;
     bool readOnly;
+    bool recordWritable;  // the record itself may be written by the door's user
     long fileSizeLimit;
-  } cases[] = {{"read-only directory", true, -1}, {"full disk", false, 100}};
+    bool parentGamesGroup = false;  // the record and its directory belong to the parent game
+  } cases[] = {{"read-only directory", true, false, -1},
+               {"read-only directory, writable record", true, true, -1},
+               {"full disk", false, false, 100},
+               {"the parent game's record, the door in its group", false, true, -1, true}};
   for (const auto& c : cases) {
     DoorNode node(Drop::doorSys, -1, 3000, false);
     vk::testing::SpawnLimits limits;
@@ -158,11 +171,31 @@ TEST(FaultsEndToEnd, FullDiskOrReadOnlyDirectory) {
       chmod(node.line.linePath().c_str(), 0666);
       chmod(node.dir.path().c_str(), 0555);
     }
+    if (c.recordWritable) chmod(node.dir.at("node3.def").c_str(), 0666);
+    constexpr uid_t kGame = 4100;
+    if (c.parentGamesGroup) {
+      limits.uid = 4200;
+      limits.groups = {kGame};
+      chmod(node.line.linePath().c_str(), 0666);
+      chown(node.dir.path().c_str(), kGame, kGame);
+      chmod(node.dir.path().c_str(), 0775);
+      chown(node.dir.at("node3.def").c_str(), kGame, kGame);
+      chmod(node.dir.at("node3.def").c_str(), 0664);
+    }
     node.start(false, limits);
     ASSERT_TRUE(node.enterArena()) << c.name;
     node.pass('x');
     EXPECT_EQ(node.finish(), 0) << c.name;
-    EXPECT_EQ(node.record(), node.recordBefore) << c.name;
+    // A writable record in a directory the door may not write is rewritten in place.
+    EXPECT_EQ(node.record(), c.recordWritable ? vk::testing::sampleRecord(-1, 4000) : node.recordBefore)
+        << c.name;
+    if (c.parentGamesGroup) {
+      struct stat st;
+      stat(node.dir.at("node3.def").c_str(), &st);
+      EXPECT_EQ(st.st_uid, kGame) << c.name;  // the parent game can still write its record
+      EXPECT_EQ(st.st_gid, kGame) << c.name;
+      EXPECT_EQ(st.st_mode & 0777, 0664u) << c.name;
+    }
     chmod(node.dir.path().c_str(), 0755);
     std::string leftovers = node.dir.path();
     EXPECT_EQ(std::system(("test $(ls -A " + leftovers + " | grep -c new-) -eq 0").c_str()), 0)

@@ -165,6 +165,20 @@ TEST(SysopEndToEnd, FailuresSayWhyOnTheScreenAndInTheLog) {
   }
 }
 
+// A BBS that counts a prolific caller's downloads past 32767: no Part reads that field, and the
+// visit goes on.
+TEST(SysopEndToEnd, ACountTooLargeForAnUnreadFieldPlaysOn) {
+  DoorNode node(Drop::doorSys, 10);
+  auto lines = vk::testing::doorSysLines();
+  lines[28] = "40000";
+  writeFile(node.dir.at("DOOR.SYS"), vk::testing::joinLines(lines));
+  node.start();
+  ASSERT_TRUE(node.enterArena());
+  node.press("q");
+  EXPECT_EQ(node.door.wait(3000), 0);
+  EXPECT_FALSE(vk::testing::pathExists(node.dir.at("DEBUG.MUL")));
+}
+
 // [SECTION] No terminal, and questions
 
 struct Captured {

@@ -237,19 +237,21 @@ bool DoorNode::enterArena() {
   return waitFor("\x1b[0;37m flee") && waitFor("\x1b[17;61H");
 }
 
-bool DoorNode::pass(char key) {
+bool DoorNode::pass(char key) { return pass(std::string(1, key)); }
+
+bool DoorNode::pass(const std::string& key) {
   if (kind == Drop::local) {
     // Locally the door draws what changed when it waits for the next key: wait until it has
     // answered and gone quiet. A pass that changed nothing on the screen draws nothing, so the
     // first wait is short.
     size_t before = door.output.size();
-    press(std::string(1, key));
+    press(key);
     auto shortEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(60);
     while (door.output.size() == before && std::chrono::steady_clock::now() < shortEnd) pump(5);
     settle();
     return !screenShows("glory") && !screenShows("dragged");
   }
-  press(std::string(1, key));
+  press(key);
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   for (;;) {
     size_t hp = received.find("\x1b[22;50H", mark_);

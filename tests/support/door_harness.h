@@ -81,6 +81,8 @@ class DoorNode {
   /// One pass of the fight: sends the key and waits until the door has answered it (the hit
   /// points drawn, or a result screen begun). False when the fight ended.
   bool pass(char key);
+  /// The same for a key of several bytes (an arrow key's sequence).
+  bool pass(const std::string& key);
   /// Answers the pause prompts of the result screens until the door ends; its exit status.
   int finish();
 

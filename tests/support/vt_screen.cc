@@ -1,6 +1,7 @@
 #include "support/vt_screen.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -277,12 +278,14 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
       setrlimit(RLIMIT_FSIZE, &r);
     }
     if (limits.uid >= 0) {
+      if (setgroups(limits.groups.size(), limits.groups.data()) != 0) _exit(124);
       if (setgid(static_cast<gid_t>(limits.uid)) != 0 || setuid(static_cast<uid_t>(limits.uid)) != 0) {
         _exit(124);
       }
     }
     if (chdir(dir.c_str()) != 0) _exit(126);
     setenv("TERM", limits.term.c_str(), 1);
+    for (const std::string& e : limits.environment) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

@@ -112,12 +112,15 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
 /// How else a door is started: as another user (to meet permissions as a BBS user does), or
 /// with a limit on the size of the files it writes (a disk that is full).
 struct SpawnLimits {
-  int uid = -1;
+  int uid = -1;                // also the group; with `groups` as its supplementary groups
+  std::vector<gid_t> groups;
   long fileSizeLimit = -1;
   std::string term = "xterm-256color";  // the terminal type the program is told
   /// Descriptors of the test that the program gets as these numbers (standard input and output
   /// among them, when a BBS hands the door its line that way).
   std::vector<std::pair<int, int>> descriptors;
+  /// More of the program's environment, as NAME=value.
+  std::vector<std::string> environment;
 };
 PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
                     int columns, const std::string& controllingTty, const SpawnLimits& limits);
