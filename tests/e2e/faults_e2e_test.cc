@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <random>
 #include <string>
@@ -115,6 +116,27 @@ TEST(FaultsEndToEnd, HangUpsAtRandomMoments) {
 
 // A door killed at any moment while it writes the record back leaves the old record or the
 // new one, never a part of either.
+// The door on a line with modem-control lines (a pseudo-terminal given them by a preloaded shim):
+// carrier detect going low mid-fight ends it as a lost carrier, though the line stays open.
+TEST(FaultsEndToEnd, CarrierDetectLowOnAModemLine) {
+  vk::testing::TempDir carrierDir(false);
+  std::string carrier = carrierDir.at("carrier");
+  vk::testing::writeFile(carrier, "1");
+  DoorNode node(Drop::doorSys, 10, 3000, false);
+  vk::testing::SpawnLimits limits;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  limits.environment = {std::string("LD_PRELOAD=") + VK_MODEM_SHIM, "VK_TEST_CARRIER_FILE=" + carrier,
+                        std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
+  node.start(false, limits);
+  ASSERT_TRUE(node.enterArena());
+  ASSERT_TRUE(node.pass('4'));
+  vk::testing::writeFile(carrier, "0");
+  EXPECT_EQ(node.door.wait(3000), 0);
+  EXPECT_TRUE(showsCarrierDropped(node));
+  EXPECT_FALSE(vk::testing::pathExists(node.dir.at("DEBUG.MUL")));
+  EXPECT_EQ(node.record(), node.recordBefore);
+}
+
 TEST(FaultsEndToEnd, KilledWhileWritingTheRecord) {
   std::mt19937 random(7);
   int oldSeen = 0, newSeen = 0;
