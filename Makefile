@@ -1,5 +1,5 @@
 # Short commands for the door.
-#   make / make play     the door alone (a compiler, CMake, make and libncurses-dev)
+#   make / make play     the door alone (a compiler, CMake and make)
 #   make test            every test, then the fuzzers briefly; installs what they need
 #   make test-sanitize   every test again under AddressSanitizer and UBSan
 #   make bench           the benchmarks

@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# The door alone builds where only a compiler, CMake, make and libncurses-dev are installed. CMake
-# is made to look for what it finds in a root that holds nothing but the terminal database's
-# header and library, so GoogleTest and libvterm are as good as absent; the same root then must
-# fail a configuration with the tests, or it would hide nothing.
+# The door alone builds where only a compiler, CMake and make are installed. CMake is made to look
+# for what it finds in an empty root, so GoogleTest and libvterm are as good as absent; the same
+# root then must fail a configuration with the tests, or it would hide nothing.
 #
 #   tests/fresh_build_test.sh SOURCE_DIR WORK_DIR
 set -euo pipefail
@@ -10,10 +9,6 @@ src=$1
 work=$2
 rm -rf "$work"
 mkdir -p "$work/root/usr/include" "$work/root/usr/lib"
-ln -s /usr/include/term.h "$work/root/usr/include/term.h"
-for lib in /usr/lib/*/libtinfo.so /usr/lib/libtinfo.so; do
-  if [ -e "$lib" ]; then ln -sf "$lib" "$work/root/usr/lib/libtinfo.so"; fi
-done
 hide=(-DCMAKE_FIND_ROOT_PATH="$work/root" -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=ONLY
       -DCMAKE_FIND_ROOT_PATH_MODE_LIBRARY=ONLY -DCMAKE_FIND_ROOT_PATH_MODE_PACKAGE=ONLY
       -DCMAKE_BUILD_TYPE=Debug)

@@ -1,7 +1,7 @@
 #include "common/number.h"
 
-#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "common/failure.h"
@@ -16,35 +16,29 @@ std::string numberText(int32_t value) {
 
 namespace {
 
-// Turns a clean "[-]digits[.digits][e[-]digits]" text into a double. Locale-independent, and a
-// number of any length only loses precision, never reads out of bounds.
+// Turns a clean "[-]digits[.digits][e[-]digits]" text into a double, correctly rounded, with
+// the C library (whose decimal point is the C locale's: the door never sets another). A number of
+// any length only loses precision; one too large reads as infinity, one too small as 0.
 double toDouble(const std::string& clean) {
   if (clean.empty()) return 0.0;
-  double value = 0.0;
-  auto result = std::from_chars(clean.data(), clean.data() + clean.size(), value,
-                                std::chars_format::general);
-  if (result.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone on overflow or underflow; tell the two apart by the
-    // exponent's sign and give the limit the number tends to.
-    bool negative = clean[0] == '-';
-    auto e = clean.find('e');
-    bool tiny = e != std::string::npos && e + 1 < clean.size() && clean[e + 1] == '-';
-    double limit = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    return negative ? -limit : limit;
-  }
-  if (result.ec != std::errc()) return 0.0;
-  return value;
+  return std::strtod(clean.c_str(), nullptr);
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
 
 double roundHalfEven(double value) {
   double down = std::floor(value);
   double rest = value - down;
   if (rest > 0.5) return down + 1.0;
   if (rest < 0.5) return down;
-  return std::fmod(down, 2.0) == 0.0 ? down : down + 1.0;
+  // A half: to the even neighbour. Whole doubles from 2^53 on are all even.
+  if (!(std::fabs(down) < 9007199254740992.0)) return down;
+  return static_cast<int64_t>(down) % 2 == 0 ? down : down + 1.0;
 }
+
+namespace {
 
 template <typename Int>
 Int fitOrFail(double whole) {

@@ -19,6 +19,10 @@ std::string numberText(int32_t value);
 /// Never fails; a number too large for a double reads as infinity with its sign.
 double numberValue(std::string_view text);
 
+/// The nearest whole number, halves to the even neighbour (2.5 is 2, 3.5 is 4); NaN and the
+/// infinities stay as they are.
+double roundHalfEven(double value);
+
 /// Nearest whole number, a value exactly halfway going to the even neighbour (2.5 gives 2,
 /// 3.5 gives 4, -2.5 gives -2). Raises Failure(overflow) when the result does not fit the width
 /// or the value is not a number.

@@ -156,7 +156,10 @@ void callersTurn(DuelState& d, CharacterRecord& record) {
 }
 
 // A minus sign for a negative value, a blank otherwise, then the digits.
-std::string decimalText(int16_t v) { return (v < 0 ? "-" : " ") + common::numberText(v); }
+std::string decimalText(int16_t v) {
+  std::string text(1, v < 0 ? '-' : ' ');
+  return text += common::numberText(v);
+}
 
 // The number, and blanks over what is left of a longer one written there before.
 std::string overwriting(int16_t value, int16_t& shownLength) {

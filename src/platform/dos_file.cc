@@ -19,7 +19,9 @@ namespace vk::platform {
 
 namespace {
 
-constexpr size_t kChunk = 16 * 1024;
+// Bytes read from a file at a time: a page, since every buffer a waiting door has touched stays
+// its own memory.
+constexpr size_t kChunk = 4 * 1024;
 
 // Every open File, so that the exit can close them all.
 std::vector<File*>& openFiles() {

@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <memory>
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
@@ -42,7 +43,9 @@ struct Terminal {
   int rows = kRows, columns = kColumns;
 
   std::string pending;  // bytes the terminal has not taken yet
-  std::array<std::array<Cell, kColumns>, kRows> shown;  // what it shows, by model row
+  // What it shows, by model row; made when a terminal is taken, so that a headless door keeps
+  // none.
+  std::unique_ptr<std::array<std::array<Cell, kColumns>, kRows>> shown;
   uint32_t dirty = 0;                                   // model rows to compare
   bool repaint = true;                                  // clear and draw everything
 
@@ -177,7 +180,7 @@ void drawNotice() {
 void drawRow(const ScreenModel& model, int r) {
   int row = terminalRow(r);
   if (row == 0) return;
-  auto& shown = t.shown[static_cast<size_t>(r - 1)];
+  auto& shown = (*t.shown)[static_cast<size_t>(r - 1)];
   int last = t.columns < kColumns ? t.columns : kColumns;
   for (int c = 1; c <= last; ++c) {
     const Cell& cell = model.cell(r, c);
@@ -266,6 +269,7 @@ StartResult start() {
   for (int bg = 0; bg < 8; ++bg) t.bgSequence[static_cast<size_t>(bg)] = setBackground(kPcToAnsi[bg]);
   takeKeyboard();
   querySize();
+  t.shown = std::make_unique<std::array<std::array<Cell, kColumns>, kRows>>();
   t.pending += t.caps.wrapOff;
   t.repaint = true;
   t.on = true;
@@ -290,7 +294,7 @@ void draw(ScreenModel& model) {
     resetAttributes();
     t.pending += t.caps.clear;
     t.row = t.column = 1;
-    for (auto& row : t.shown) row.fill(kUnknown);
+    for (auto& row : *t.shown) row.fill(kUnknown);
     t.dirty = (1u << kRows) - 1;
     t.cursorShown = -1;
     t.repaint = false;

@@ -1,10 +1,47 @@
 #include "platform/terminfo.h"
 
-#include <term.h>
+#include <dlfcn.h>
 
 namespace vk::platform {
 
 namespace {
+
+// The terminal database's library is loaded only when there is a terminal to draw on: a door
+// running headless, as most BBS nodes do, does not pay for it.
+struct Library {
+  int (*setupterm)(const char*, int, int*) = nullptr;
+  char* (*tigetstr)(const char*) = nullptr;
+  int (*tigetnum)(const char*) = nullptr;
+  int (*tigetflag)(const char*) = nullptr;
+  char* (*tiparm)(const char*, ...) = nullptr;
+};
+
+Library lib;
+
+template <typename Fn>
+bool bind(void* handle, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(dlsym(handle, name));
+  return fn != nullptr;
+}
+
+bool loadLibrary() {
+  if (lib.setupterm) return true;
+  // Where the database's functions live: their own library on Debian, inside the curses
+  // library on systems built without a separate one.
+  for (const char* name : {"libtinfo.so.6", "libncursesw.so.6", "libncurses.so.6", "libtinfo.so.5"}) {
+    void* h = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+    if (!h) continue;
+    Library l;
+    if (bind(h, "setupterm", l.setupterm) && bind(h, "tigetstr", l.tigetstr) &&
+        bind(h, "tigetnum", l.tigetnum) && bind(h, "tigetflag", l.tigetflag) &&
+        bind(h, "tiparm", l.tiparm)) {
+      lib = l;
+      return true;
+    }
+    dlclose(h);
+  }
+  return false;
+}
 
 // The entry's strings stay loaded for the whole run: the parameterised ones are expanded on
 // every use.
@@ -33,13 +70,13 @@ std::string withoutPadding(const char* s) {
   return out;
 }
 
-const char* stringCap(const char* name) { return tigetstr(const_cast<char*>(name)); }
+const char* stringCap(const char* name) { return lib.tigetstr(name); }
 
 }  // namespace
 
 bool loadTerminalCaps(int fd, TerminalCaps& caps) {
   int err = 0;
-  if (setupterm(nullptr, fd, &err) != 0) return false;
+  if (!loadLibrary() || lib.setupterm(nullptr, fd, &err) != 0) return false;
   cupCap = stringCap("cup");
   if (!present(cupCap)) return false;
   setafCap = stringCap("setaf");
@@ -52,24 +89,24 @@ bool loadTerminalCaps(int fd, TerminalCaps& caps) {
   caps.showCursor = withoutPadding(stringCap("cnorm"));
   caps.wrapOff = withoutPadding(stringCap("rmam"));
   caps.wrapOn = withoutPadding(stringCap("smam"));
-  int colours = tigetnum(const_cast<char*>("colors"));
+  int colours = lib.tigetnum("colors");
   caps.colours = present(setafCap) && present(setabCap) && colours > 0 ? colours : 0;
-  caps.autoMargins = tigetflag(const_cast<char*>("am")) > 0;
-  caps.lateWrap = tigetflag(const_cast<char*>("xenl")) > 0;
+  caps.autoMargins = lib.tigetflag("am") > 0;
+  caps.lateWrap = lib.tigetflag("xenl") > 0;
   return true;
 }
 
 std::string cursorTo(int row, int column) {
   if (!present(cupCap)) return {};
-  return withoutPadding(tiparm(cupCap, row - 1, column - 1));
+  return withoutPadding(lib.tiparm(cupCap, row - 1, column - 1));
 }
 
 std::string setForeground(int colour) {
-  return present(setafCap) ? withoutPadding(tiparm(setafCap, colour)) : std::string();
+  return present(setafCap) ? withoutPadding(lib.tiparm(setafCap, colour)) : std::string();
 }
 
 std::string setBackground(int colour) {
-  return present(setabCap) ? withoutPadding(tiparm(setabCap, colour)) : std::string();
+  return present(setabCap) ? withoutPadding(lib.tiparm(setabCap, colour)) : std::string();
 }
 
 }  // namespace vk::platform

@@ -1,6 +1,6 @@
 // What the sysop's terminal can do, from the system's terminal database (terminfo) for $TERM.
 //
-// Only this unit sees the database's header, whose many macros would clash with ordinary names.
+// The database's library (libtinfo, of ncurses) is loaded when the first terminal is looked up.
 #pragma once
 
 #include <string>
@@ -21,7 +21,8 @@ struct TerminalCaps {
 };
 
 /// Looks up $TERM for the terminal on descriptor `fd`. False when the type is unknown to the
-/// database or cannot place the cursor (TERM=dumb): such a terminal cannot show a screen.
+/// database or cannot place the cursor (TERM=dumb), or the database's library is not installed:
+/// such a terminal cannot show a screen.
 bool loadTerminalCaps(int fd, TerminalCaps& caps);
 
 /// The sequence that puts the cursor at `row`, `column` (counted from 1).

@@ -1,6 +1,8 @@
 #include "platform/wait.h"
 
+#include <malloc.h>
 #include <poll.h>
+#include <time.h>
 
 #include <cerrno>
 
@@ -9,6 +11,22 @@
 #include "platform/stop.h"
 
 namespace vk::platform {
+
+namespace {
+
+// Memory the door has freed goes back to the system before it waits: a node waits far more than
+// it works, and every page it keeps is its own. A few times a second at most.
+void releaseFreedMemory() {
+  static long last = -1000;
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  long now = static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  if (now - last < 250) return;
+  last = now;
+  malloc_trim(0);
+}
+
+}  // namespace
 
 void waitForInput(int maxMillis) {
   serviceStop();
@@ -26,6 +44,7 @@ void waitForInput(int maxMillis) {
   if (int fd = lineOutFd(); fd >= 0) fds[n++] = pollfd{fd, 0, 0};
   // A sysop's terminal that took only part of the last screen: the rest goes when it can.
   if (int fd = localOutputWaitingFd(); fd >= 0) fds[n++] = pollfd{fd, POLLOUT, 0};
+  releaseFreedMemory();
   // A hang-up or an error on any of them is reported whatever was asked, and wakes the wait.
   if (poll(fds, static_cast<nfds_t>(n), maxMillis) > 0 && line >= 0 &&
       fds[line].revents == POLLIN) {

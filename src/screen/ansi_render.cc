@@ -54,7 +54,7 @@ double parameterValue(std::string_view p) {
 // Nearest whole number, halves to even, held within 16 bits: a position far off the screen is
 // clamped onto it either way.
 int16_t roundedParameter(double v) {
-  double r = std::nearbyint(v);  // the default rounding mode: halves to even
+  double r = common::roundHalfEven(v);
   if (!(r >= -32768.0)) return std::numeric_limits<int16_t>::min();
   if (r > 32767.0) return std::numeric_limits<int16_t>::max();
   return static_cast<int16_t>(r);
