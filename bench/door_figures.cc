@@ -3,7 +3,8 @@
 //   - the time from the caller's key to the first byte of the answer, beside a plain blocking
 //     read-and-echo program in the same harness;
 //   - the time from hang-up to exit, and from start-up to the first byte of the first screen;
-//   - the peak resident memory of one door over a whole game;
+//   - the peak resident memory of one door over a whole game, and the private memory of a door
+//     waiting at the pause prompt (what each more node costs);
 //   - the time to show a 100 KB screen file on the line and on the local screen.
 //
 //   build/bench_door_figures build/vkarena build/bench_echo_line screens sample [seconds]
@@ -84,7 +85,7 @@ struct Node {
     fcntl(caller, F_SETFD, FD_CLOEXEC);
     fcntl(lineSide, F_SETFD, FD_CLOEXEC);
     linePath = name;
-    symlink(name, (dir + "/COM2").c_str());
+    (void)!symlink(name, (dir + "/COM2").c_str());
   }
 
   // Starts the door headless, or with its local screen on a terminal of its own.
@@ -150,7 +151,7 @@ struct Node {
     close(caller);
     close(lineSide);
     if (sysop >= 0) close(sysop);
-    std::system(("rm -rf " + dir).c_str());
+    (void)!std::system(("rm -rf " + dir).c_str());
     return status;
   }
 };
@@ -264,7 +265,7 @@ void keyLatency() {
     pollfd p{e.caller, POLLIN, 0};
     poll(&p, 1, 5000);
     echoTimes.push_back(ms(Clock::now() - t0));
-    read(e.caller, buf, sizeof buf);
+    (void)!read(e.caller, buf, sizeof buf);
     usleep(2000);
   }
   kill(echo, SIGKILL);
@@ -290,7 +291,7 @@ void startAndHangUp() {
     close(n.lineSide);
     waitpid(n.pid, nullptr, 0);
     hangUp.push_back(ms(Clock::now() - t2));
-    std::system(("rm -rf " + n.dir).c_str());
+    (void)!std::system(("rm -rf " + n.dir).c_str());
   }
   std::printf("start-up to the first byte of vkarena1.ans, 50 runs: median %.3f ms, 99th %.3f "
               "ms\n",
@@ -313,6 +314,38 @@ void peakMemory() {
   std::printf("peak resident memory of one door after the screens and 60 passes: %ld kB\n",
               peakKilobytes(n.pid));
   n.end();
+}
+
+long privateDirtyKilobytes(pid_t pid) {
+  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.rfind("Private_Dirty:", 0) == 0) return std::atol(line.c_str() + 14);
+  }
+  return 0;
+}
+
+// What one more waiting node costs: its private dirty memory at the pause prompt (shared
+// library pages are paid once for all nodes), headless and with the sysop's terminal at 80 x 25.
+void privateMemory() {
+  for (bool withTerminal : {false, true}) {
+    std::vector<long> kb;
+    for (int i = 0; i < 5; ++i) {
+      Node n;
+      n.start(withTerminal);
+      n.waitFor(kBanner);
+      for (int w = 0; w < 30; ++w) {  // let the sysop's screen be drawn, and the door settle
+        n.drainSysop();
+        usleep(10000);
+      }
+      kb.push_back(privateDirtyKilobytes(n.pid));
+      n.end();
+    }
+    std::sort(kb.begin(), kb.end());
+    std::printf("private memory of a door waiting at the pause prompt, %s: %ld kB (of 5 runs: "
+                "%ld to %ld kB)\n",
+                withTerminal ? "with the sysop's terminal at 80 x 25" : "headless", kb[2], kb[0], kb[4]);
+  }
 }
 
 void bigScreen() {
@@ -365,6 +398,7 @@ int main(int argc, char** argv) {
   startAndHangUp();
   keyLatency();
   peakMemory();
+  privateMemory();
   bigScreen();
   idle(seconds);
   return 0;

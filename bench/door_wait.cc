@@ -38,7 +38,7 @@ Door start(const char* probe, const char* dir) {
   if (openpty(&d.caller, &lineSide, name, &raw, nullptr) != 0) std::exit(1);
   std::string link = std::string(dir) + "/COM2";
   unlink(link.c_str());
-  symlink(name, link.c_str());
+  (void)!symlink(name, link.c_str());
   d.pid = fork();
   if (d.pid == 0) {
     close(d.caller);

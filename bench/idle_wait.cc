@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
   int caller = -1, lineSide = -1;
   char name[256];
   if (openpty(&caller, &lineSide, name, nullptr, nullptr) != 0) return 1;
-  symlink(name, "COM2");
+  (void)!symlink(name, "COM2");
   int16_t irq = 0;
   if (!openPort(2, irq, 8, 0, 38400, 3, 0).ok) return 1;
   setCarrierMode(1);

@@ -118,7 +118,7 @@ struct Node {
         int lineSide = -1;
         char name[256];
         openpty(&caller, &lineSide, name, &raw, nullptr);
-        symlink(name, (dir + "/COM2").c_str());
+        (void)!symlink(name, (dir + "/COM2").c_str());
         childsEnd = lineSide;  // held until the door has the line open itself
         args.push_back("DOOR.SYS");
         break;
@@ -228,7 +228,7 @@ struct Node {
       waitpid(pid, nullptr, 0);
     }
     if (caller >= 0) close(caller);
-    std::system(("rm -rf " + dir).c_str());
+    (void)!std::system(("rm -rf " + dir).c_str());
   }
 };
 

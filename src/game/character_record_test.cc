@@ -171,7 +171,7 @@ TEST(RecordFile, WritingKeepsPermissionsAndFollowsLinks) {
   mkdir("game", 0755);
   writeFile("game/node3.def", join(sampleLines()));
   chmod("game/node3.def", 0640);
-  symlink("game/node3.def", "node3.def");
+  (void)!symlink("game/node3.def", "node3.def");
   CharacterRecord r = readCharacterRecord("node3.def");
   r.rewardTotal = 4000;
   writeCharacterRecord("node3.def", r);
@@ -211,9 +211,9 @@ TEST(RecordFile, WriteBackKeepsOwnerLinksAndHome) {
       {"the door owns its record: one step", [] {}, 0, {}, true, false, 0644, true},
       {"another user of the record's group: in place",
        [] {
-         chown(".", kGame, kGame);
+         (void)!chown(".", kGame, kGame);
          chmod(".", 0775);
-         chown("node3.def", kGame, kGame);
+         (void)!chown("node3.def", kGame, kGame);
          chmod("node3.def", 0664);
        },
        kDoor, {kGame}, true, true, 0664, true},
@@ -223,7 +223,7 @@ TEST(RecordFile, WriteBackKeepsOwnerLinksAndHome) {
          chmod(".", 0555);
        },
        kDoor, {}, true, true, 0666, false},
-      {"a record with another hard link: in place", [] { link("node3.def", "copy.def"); }, 0, {},
+      {"a record with another hard link: in place", [] { (void)!link("node3.def", "copy.def"); }, 0, {},
        true, true, 0644, true},
       {"neither the record nor its directory writable",
        [] {

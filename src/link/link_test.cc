@@ -226,7 +226,7 @@ TEST(StartLink, PortThatCannotOpenEndsThroughTheDebugLog) {
   for (const auto& c : cases) {
     TempDir dir;
     if (std::string(c.name) == "file") vk::testing::writeFile("COM2", "x");
-    if (std::string(c.name) == "dangling") symlink("/nonexistent/tty", "COM2");
+    if (std::string(c.name) == "dangling") (void)!symlink("/nonexistent/tty", "COM2");
     EXPECT_EXIT(
         {
           caller::resetDoorInfo();

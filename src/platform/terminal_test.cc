@@ -70,7 +70,7 @@ TEST(Terminal, CellsShowTheirGlyphsAndColours) {
   }
   EXPECT_EQ(vt.rowText(25).substr(0, 9), "Mr. SysOp");
   probe.pump();
-  ::write(probe.terminalFd, "q", 1);
+  (void)!::write(probe.terminalFd, "q", 1);
   EXPECT_EQ(probe.wait(), 0);
   EXPECT_TRUE(restored(probe));
 }
@@ -86,7 +86,7 @@ TEST(Terminal, KeysComeAsCodePage437AndScanCodes) {
                         "\x1b[6~",      "\x1b[3~", "\r",      "\x1b[[B", "\x1b",   "\x1a",
                         "\x13",         "\x11",   "\x16",     "x",       "q"};
   for (const char* k : keys) {
-    ::write(probe.terminalFd, k, strlen(k));
+    (void)!::write(probe.terminalFd, k, strlen(k));
     probe.pump(60);
   }
   EXPECT_EQ(probe.wait(), 0);
@@ -101,15 +101,15 @@ TEST(Terminal, NothingStopsItAndCtrlBackslashEndsItCleanly) {
   TempDir dir;
   PtyChild probe = startProbe(dir);
   ASSERT_TRUE(probe.pumpUntil(drawn));
-  ::write(probe.terminalFd, "\x1a", 1);  // Ctrl-Z
+  (void)!::write(probe.terminalFd, "\x1a", 1);  // Ctrl-Z
   probe.pump(50);
   for (int sig : {SIGTSTP, SIGTTIN, SIGTTOU}) kill(probe.pid, sig);
   probe.pump(100);
   std::string state = readFile("/proc/" + std::to_string(probe.pid) + "/stat");
   EXPECT_EQ(state.substr(state.rfind(')') + 2, 1), "S") << state;  // waiting, not stopped
-  ::write(probe.terminalFd, "\x13k\x11", 3);  // Ctrl-S does not hold the door's output back
+  (void)!::write(probe.terminalFd, "\x13k\x11", 3);  // Ctrl-S does not hold the door's output back
   ASSERT_TRUE(probe.pumpUntil([](const std::string& o) { return o.find('k') != std::string::npos; }, 1000));
-  ::write(probe.terminalFd, "\x1c", 1);  // Ctrl-\ .
+  (void)!::write(probe.terminalFd, "\x1c", 1);  // Ctrl-\ .
   EXPECT_EQ(probe.wait(), 0);
   EXPECT_TRUE(restored(probe));
   EXPECT_EQ(readFile(dir.at("keys.txt")), "1A\n13\n6B\n11\n");
@@ -152,7 +152,7 @@ TEST(Terminal, ShapesWhileRunningAndAfterTheEnd) {
     EXPECT_EQ(running.rowText(c.rows).rfind("vkarena wants a terminal of 80 x 25", 0) == 0, c.notice)
         << c.rows << ": " << running.rowText(c.rows);
 
-    ::write(probe.terminalFd, "q", 1);
+    (void)!::write(probe.terminalFd, "q", 1);
     EXPECT_EQ(probe.wait(), 0);
     VtScreen after(c.rows, c.columns);
     after.feed(probe.output);
@@ -192,7 +192,7 @@ TEST(Terminal, AResizeRepaintsAtOnce) {
         1000);
     EXPECT_TRUE(shown) << size.rows << "x" << size.columns;
   }
-  ::write(probe.terminalFd, "q", 1);
+  (void)!::write(probe.terminalFd, "q", 1);
   EXPECT_EQ(probe.wait(), 0);
 }
 

@@ -199,9 +199,9 @@ TEST(FaultsEndToEnd, FullDiskOrReadOnlyDirectory) {
       limits.uid = 4200;
       limits.groups = {kGame};
       chmod(node.line.linePath().c_str(), 0666);
-      chown(node.dir.path().c_str(), kGame, kGame);
+      (void)!chown(node.dir.path().c_str(), kGame, kGame);
       chmod(node.dir.path().c_str(), 0775);
-      chown(node.dir.at("node3.def").c_str(), kGame, kGame);
+      (void)!chown(node.dir.at("node3.def").c_str(), kGame, kGame);
       chmod(node.dir.at("node3.def").c_str(), 0664);
     }
     node.start(false, limits);
