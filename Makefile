@@ -4,12 +4,17 @@
 #   make test-sanitize   every test again under AddressSanitizer and UBSan
 #   make bench           the benchmarks
 #   make fuzz            the fuzzers, FUZZ_SECONDS each (FUZZ_RUNS=n: n runs each instead)
+#   make install         the door, its screens, manual page and guide (PREFIX, DESTDIR)
+#   make deb             a Debian package, checked with lintian; make deb-check installs it
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 export JOBS
 
-.PHONY: all build build-tests test test-sanitize play bench fuzz clean
+PREFIX ?= /usr/local
+DESTDIR ?=
+
+.PHONY: all build build-tests test test-sanitize play bench fuzz install deb deb-check clean
 
 all: build
 
@@ -74,5 +79,26 @@ fuzz: build-fuzz/CMakeCache.txt
 	    echo "$$f found a fault: see build-fuzz/$$f-*"; exit 1; fi; \
 	done
 
+# The release build installs: optimised and hardened as Debian builds its packages.
+install:
+	@tools/ensure-packages door
+	@cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
+	@tools/quiet-build build-release
+	@DESTDIR=$(DESTDIR) cmake --install build-release >/dev/null
+	@echo "installed under $(DESTDIR)$(PREFIX): bin/vkarena, share/vkarena, share/man/man6/vkarena.6, share/doc/vkarena"
+
+deb:
+	@tools/ensure-packages deb
+	@cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVK_DEBIAN=ON >/dev/null
+	@tools/quiet-build build-deb
+	@cd build-deb && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
+	@lintian --fail-on error build-deb/vkarena_*.deb
+	@ls build-deb/vkarena_*.deb
+
+# Installs the package on this machine, plays a door from a node directory with no screens of
+# its own, reads the manual page, and removes the package again (root, or sudo).
+deb-check: deb
+	@tools/deb-check build-deb
+
 clean:
-	rm -rf build build-sanitize build-fuzz
+	rm -rf build build-sanitize build-fuzz build-release build-deb

@@ -1,6 +1,7 @@
 #include "screen/ansi_file.h"
 
 #include <string>
+#include <utility>
 
 #include "caller/door_info.h"
 #include "common/files.h"
@@ -15,14 +16,43 @@ namespace vk::screen {
 
 using caller::doorInfo;
 
+namespace {
+
+std::string& sharedDirectory() {
+  static std::string dir = VK_SCREEN_DIR;
+  return dir;
+}
+
+// An installed screen with data, looked at only: the shared directory is no node's to tidy.
+bool sharedScreenHasData(const std::string& path) {
+  auto f = platform::File::tryOpen(path, platform::OpenMode::read);
+  if (!f) return false;
+  bool hasData = f->length() >= 1;
+  f->close();
+  return hasData;
+}
+
+}  // namespace
+
+const std::string& sharedScreenDirectory() { return sharedDirectory(); }
+
+void setSharedScreenDirectory(std::string directory) { sharedDirectory() = std::move(directory); }
+
 void showAnsiFile(std::string_view fileName, Flag stopOnBlank) {
+  // The node's own screen first (a sysop may give one node its own art), else the shared one.
+  std::string path(fileName);
   if (!common::fileHasData(fileName)) {
-    writeColoured("\x03" "2" + std::string(fileName) + " \x03" "6NOT\x03" "2 Found!");
-    link::ringBell();
-    newLine();
-    return;
+    std::string shared = sharedDirectory().empty() ? "" : sharedDirectory() + "/" + path;
+    if (shared.empty() || fileName.find('/') != std::string_view::npos ||
+        !sharedScreenHasData(shared)) {
+      writeColoured("\x03" "2" + std::string(fileName) + " \x03" "6NOT\x03" "2 Found!");
+      link::ringBell();
+      newLine();
+      return;
+    }
+    path = shared;
   }
-  platform::File file = platform::File::open(fileName, platform::OpenMode::read);
+  platform::File file = platform::File::open(path, platform::OpenMode::read);
   for (;;) {
     link::checkCarrier();
     std::string key = link::readKey();

@@ -1,6 +1,7 @@
 // ANSI screen files, shown on both screens.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "common/flag.h"
@@ -10,9 +11,16 @@ namespace vk::screen {
 /// Sends the file to the caller item by item, each as it was read (without its line ends and
 /// commas), and shows each item on the local screen through the ANSI interpreter. A key is
 /// polled before every item; with `stopOnBlank` -1 a blank from either keyboard stops the
-/// display, otherwise keys are thrown away. A missing or empty file (an empty one is deleted)
-/// gives "NAME NOT Found!" on both screens and a bell instead. Blanks and tabs at the very end of
-/// the data end the display like the end of the data does.
+/// display, otherwise keys are thrown away. The file is the node's own, in the current
+/// directory; when the node has none (an empty one is deleted), the one installed for every
+/// node in the shared screen directory. Where neither has data: "NAME NOT Found!" on both
+/// screens and a bell instead. Blanks and tabs at the very end of the data end the display like
+/// the end of the data does.
 void showAnsiFile(std::string_view fileName, Flag stopOnBlank);
+
+/// The directory the installed screens are taken from (share/vkarena of the installation).
+const std::string& sharedScreenDirectory();
+/// Another shared screen directory (for tests); empty: none.
+void setSharedScreenDirectory(std::string directory);
 
 }  // namespace vk::screen

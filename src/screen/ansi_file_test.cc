@@ -18,6 +18,7 @@ using platform::Cell;
 using platform::screen;
 using vk::testing::ModemLine;
 using vk::testing::pathExists;
+using vk::testing::readFile;
 using vk::testing::writeFile;
 
 std::string sentAfter(ModemLine& line) {
@@ -41,6 +42,38 @@ TEST(ShowAnsiFile, MissingOrEmptyFileIsReported) {
     EXPECT_EQ(platform::cursorColumn(), 1);
     EXPECT_FALSE(pathExists("vkarena1.ans"));  // the empty one is gone
   }
+}
+
+// A screen the node lacks comes from the shared screen directory, where the installation put
+// them; the node's own still wins, and an empty one of its own is cleared away first.
+TEST(ShowAnsiFile, TheSharedScreenWhereTheNodeHasNone) {
+  vk::testing::TempDir shared(false);
+  writeFile(shared.at("vkarena1.ans"), "\x1b[1;1Hshared art\r\n");
+  std::string before = sharedScreenDirectory();
+  setSharedScreenDirectory(shared.path());
+  struct Case {
+    const char* name;
+    const char* own;  // the node's own file; nullptr: none
+    std::string shown;
+  } cases[] = {{"none of its own", nullptr, "shared art"},
+               {"its own", "\x1b[1;1Hthe node's art\r\n", "the node's art"},
+               {"an empty one of its own", "", "shared art"}};
+  for (const auto& c : cases) {
+    ModemLine line;
+    resetAnsiScreenState();
+    if (c.own) writeFile("vkarena1.ans", c.own);
+    showAnsiFile("vkarena1.ans", kFalse);
+    EXPECT_NE(sentAfter(line).find(c.shown), std::string::npos) << c.name;
+    EXPECT_EQ(screen().rowText(1).substr(0, c.shown.size()), c.shown) << c.name;
+    EXPECT_EQ(pathExists("vkarena1.ans"), c.own && *c.own) << c.name;
+  }
+  {
+    ModemLine line;
+    showAnsiFile("uwon.ans", kFalse);  // in neither place
+    EXPECT_NE(sentAfter(line).find("NOT"), std::string::npos);
+  }
+  setSharedScreenDirectory(before);
+  EXPECT_EQ(readFile(shared.at("vkarena1.ans")), "\x1b[1;1Hshared art\r\n");  // left alone
 }
 
 TEST(ShowAnsiFile, ItemsGoOutAsReadAndShowOnARowEach) {
