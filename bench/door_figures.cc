@@ -328,6 +328,13 @@ long privateDirtyKilobytes(pid_t pid) {
 // What one more waiting node costs: its private dirty memory at the pause prompt (shared
 // library pages are paid once for all nodes), headless and with the sysop's terminal at 80 x 25.
 void privateMemory() {
+  // The pages of a binary just built are still dirty in the page cache, and would count as every
+  // door's own: written out first, they are shared as they are for an installed door.
+  int binary = open(door.c_str(), O_RDONLY);
+  if (binary >= 0) {
+    fsync(binary);
+    close(binary);
+  }
   for (bool withTerminal : {false, true}) {
     std::vector<long> kb;
     for (int i = 0; i < 5; ++i) {
