@@ -10,6 +10,12 @@
 
 namespace vk::caller {
 
+namespace {
+// More than any field of a drop file needs (the longest is a 40-character name; a number of
+// 250 digits is as much too large for its field as a longer one).
+constexpr size_t kLongestDropFileLine = 256;
+}  // namespace
+
 std::vector<std::string> readDropFileLines(std::string_view name, int count) {
   if (!common::fileHasData(name)) {
     doorInfo.errorMessage = std::string(name) + " not found Error!";
@@ -24,6 +30,7 @@ std::vector<std::string> readDropFileLines(std::string_view name, int count) {
       throw Failure(FailureKind::readPastEnd,
                     std::string(name) + " ends before line " + std::to_string(i + 1));
     }
+    // Only what a field can hold is kept: the rest of a long line is passed over.
     std::string line;
     for (int b = f.readByte(); b >= 0; b = f.readByte()) {
       if (b == '\n') break;
@@ -31,7 +38,7 @@ std::vector<std::string> readDropFileLines(std::string_view name, int count) {
         if (f.peekByte() == '\n') f.readByte();
         break;
       }
-      line += static_cast<char>(b);
+      if (line.size() < kLongestDropFileLine) line += static_cast<char>(b);
     }
     lines.push_back(std::move(line));
   }

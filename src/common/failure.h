@@ -20,6 +20,7 @@ enum class FailureKind {
   fileNotWritable,  // a file that cannot be created, written or closed
   fileNotReadable,  // a file that exists but cannot be read
   badArgument,      // a routine was handed a value outside what it accepts
+  tooLong,          // a line or an item longer than any the door reads
 };
 
 /// A failure raised to the error trap. `what()` is its reason as the sysop reads it: the file

@@ -3,6 +3,9 @@
 #include "common/failure.h"
 #include "common/number.h"
 
+#include <algorithm>
+#include <string>
+
 namespace vk::common {
 
 using platform::File;
@@ -62,25 +65,74 @@ void beginItem(File& file) {
 
 }  // namespace
 
-std::string readTextItem(File& file) {
-  beginItem(file);
-  std::string item;
-  if (peekData(file) == '"') {
-    file.readByte();
-    for (int b = peekData(file); b != kEnd && b != '"'; b = peekData(file)) {
-      if (b != 0) item += static_cast<char>(b);
+bool readTextItemPiece(File& file, ItemPieces& state, std::string& piece, size_t inputBytes) {
+  piece.clear();
+  if (!state.begun) {
+    beginItem(file);
+    state.begun = true;
+    if (peekData(file) == '"') {
       file.readByte();
+      state.quoted = true;
     }
-    if (peekData(file) == '"') file.readByte();
-    finishItem(file);
-    return item;
   }
-  for (int b = peekData(file); b != kEnd && b != ',' && b != '\r'; b = peekData(file)) {
-    if (b != 0) item += static_cast<char>(b);
+  for (size_t read = 0; read < inputBytes && piece.size() < inputBytes;) {
+    int b = file.peekByte();
+    if (b == '\n') {  // a lone line feed: passed over
+      file.readByte();
+      ++read;
+      continue;
+    }
+    if (b == kCtrlZ) b = kEnd;
+    if (state.quoted) {
+      if (b == kEnd || b == '"') {
+        if (b == '"') file.readByte();
+        finishItem(file);
+        return false;
+      }
+      file.readByte();
+      ++read;
+      if (b != 0) piece += static_cast<char>(b);
+      continue;
+    }
+    if (b == kEnd || b == ',' || b == '\r') {
+      state.heldBlanks = 0;  // the item's trailing blanks
+      takeSeparator(file);
+      return false;
+    }
+    if (b == ' ' || b == 0) {
+      file.readByte();
+      ++read;
+      if (b == ' ') ++state.heldBlanks;
+      continue;
+    }
+    // A byte of the item: the blanks held before it were the item's too.
+    if (state.heldBlanks > 0) {
+      uint64_t n = std::min<uint64_t>(state.heldBlanks, inputBytes - piece.size());
+      piece.append(static_cast<size_t>(n), ' ');
+      state.heldBlanks -= n;
+      if (state.heldBlanks > 0) return true;  // the byte comes after the rest of them
+      if (piece.size() >= inputBytes) return true;
+    }
     file.readByte();
+    ++read;
+    piece += static_cast<char>(b);
   }
-  while (!item.empty() && item.back() == ' ') item.pop_back();
-  takeSeparator(file);
+  return true;
+}
+
+std::string readTextItem(File& file, size_t maxLength) {
+  ItemPieces state;
+  std::string item, piece;
+  bool more = true;
+  while (more) {
+    more = readTextItemPiece(file, state, piece, 4096);
+    item += piece;
+    if (item.size() > maxLength) {
+      throw Failure(FailureKind::tooLong,
+                    FailurePlace::describe("holds an item longer than " + std::to_string(maxLength) + " bytes",
+                                           "an item is longer than " + std::to_string(maxLength) + " bytes"));
+    }
+  }
   return item;
 }
 

@@ -12,6 +12,7 @@
 // blank, its digits and one blank.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,8 +21,27 @@
 
 namespace vk::common {
 
-/// The next item as text. Raises Failure(readPastEnd) when the data ends before an item begins.
-std::string readTextItem(platform::File& file);
+/// Longer text items are refused where they are read whole: no item of the door's files needs
+/// more, and memory stays bounded whatever a file holds.
+inline constexpr size_t kLongestItem = 64 * 1024;
+
+/// The next item as text. Raises Failure(readPastEnd) when the data ends before an item begins,
+/// Failure(tooLong) when the item is longer than `maxLength` bytes.
+std::string readTextItem(platform::File& file, size_t maxLength = kLongestItem);
+
+/// Where a text item read in pieces stands.
+struct ItemPieces {
+  bool begun = false;          // the item's first piece has been read
+  bool quoted = false;         // it began with a double quote
+  uint64_t heldBlanks = 0;     // blanks read but not handed out: trailing ones are dropped
+};
+
+/// The next piece of the text item `state` is reading (the next item, on a fresh state), in
+/// `piece`: what readTextItem would give, cut where at most `inputBytes` of the file were read,
+/// so that an item of any size costs no more memory than a piece. True when more of the item
+/// follows; false when the item ended with this piece. Raises as readTextItem for a missing item.
+bool readTextItemPiece(platform::File& file, ItemPieces& state, std::string& piece,
+                       size_t inputBytes);
 
 /// The next item as a number of `width` bits (16 or 32). Raises Failure(readPastEnd) as above,
 /// Failure(overflow) when the value does not fit the width. Text that does not begin with a

@@ -83,10 +83,48 @@ TEST(TextItems, ReadingRules) {
   }
 }
 
-TEST(TextItems, LongLineIsReadWhole) {
-  std::string line(1 << 20, 'x');
+// An item read whole may be as long as 64 KiB, across many refills of the reader's buffer;
+// a longer one is refused rather than held.
+TEST(TextItems, LongItemsAreReadWholeUpToALimit) {
+  std::string line(kLongestItem, 'x');
   EXPECT_EQ(readScript(line + "\r\n", "te"), (Strings{line, "end"}));
+  EXPECT_EQ(readScript("\"" + line + "\"\r\n", "te"), (Strings{line, "end"}));
+  EXPECT_EQ(readScript(line + "y\r\n", "t"), (Strings{"fail"}));
   EXPECT_EQ(readScript(std::string(1 << 20, '7'), "N"), (Strings{"fail"}));
+}
+
+// In pieces, an item of any length comes out as readTextItem would give it, each piece cut
+// after a bounded amount of input: blanks inside kept, trailing ones dropped, zeros left out,
+// however the pieces fall.
+TEST(TextItems, PiecesGiveTheWholeItem) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string item;
+  } cases[] = {
+      {"plain", "abc def,next", "abc def"},
+      {"blanks across pieces", "a" + std::string(5000, ' ') + "b  \r\n", "a" + std::string(5000, ' ') + "b"},
+      {"trailing blanks only", std::string(9000, ' ') + "z" + std::string(9000, ' ') + ",", "z"},
+      {"zeros left out", std::string(10000, '\0') + "q" + std::string(10000, '\0') + "\r\n", "q"},
+      {"quoted, commas and blanks kept", "\"a, b  \" ,x", "a, b  "},
+      {"lone line feeds", "a\n\nb\r\n", "ab"},
+  };
+  for (const auto& c : cases) {
+    for (size_t pieceSize : {1u, 3u, 7u, 4096u}) {
+      File f = File::fromBytes(c.text);
+      ItemPieces state;
+      std::string whole, piece;
+      size_t pieces = 0;
+      while (readTextItemPiece(f, state, piece, pieceSize)) {
+        EXPECT_LE(piece.size(), pieceSize) << c.name;
+        whole += piece;
+        ++pieces;
+        ASSERT_LT(pieces, 100000u) << c.name;
+      }
+      whole += piece;
+      EXPECT_EQ(whole, c.item) << c.name << ", pieces of " << pieceSize;
+    }
+  }
 }
 
 TEST(TextItems, WritingRules) {

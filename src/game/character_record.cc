@@ -17,7 +17,8 @@ namespace {
 constexpr int kLines = 25;
 
 // The next line of an item file: up to its CR (the LF after it taken along), lone LFs and
-// bytes of code 0 left out, a byte 26 ending the data. False at the end of the data.
+// bytes of code 0 left out, a byte 26 ending the data. False at the end of the data. Raises
+// Failure(tooLong) for a line longer than any item the door reads.
 bool readLine(File& f, std::string& line) {
   line.clear();
   int b = f.peekByte();
@@ -32,6 +33,12 @@ bool readLine(File& f, std::string& line) {
       return true;
     }
     if (b != '\n' && b != 0) line += static_cast<char>(b);
+    if (line.size() > common::kLongestItem) {
+      throw Failure(FailureKind::tooLong,
+                    FailurePlace::describe("holds a line longer than " +
+                                               std::to_string(common::kLongestItem) + " bytes",
+                                           "a line is too long"));
+    }
     if (f.peekByte() == 26) break;
   }
   return true;
@@ -74,7 +81,8 @@ int32_t numberLine(std::string_view name, std::string_view line, int width, int 
 std::string findRecordFile() {
   File f = File::open("node.dat", OpenMode::read);
   if (common::onlyBlanksLeft(f)) throw Failure(FailureKind::readPastEnd, "node.dat is empty");
-  std::string name = common::readTextItem(f);
+  FailurePlace where("node.dat");
+  std::string name = common::readTextItem(f);  // refused above 64 KiB
   f.close();
   return name.empty() ? "node3.def" : name;
 }
@@ -82,6 +90,7 @@ std::string findRecordFile() {
 CharacterRecord readCharacterRecord(std::string_view name) {
   File f = File::open(name, OpenMode::read);
   std::vector<std::string> lines(kLines);
+  FailurePlace where{std::string(name)};
   for (int i = 0; i < kLines; ++i) {
     if (!readLine(f, lines[static_cast<size_t>(i)])) {
       throw Failure(FailureKind::readPastEnd,

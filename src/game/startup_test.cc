@@ -1,6 +1,8 @@
 #include "game/startup.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -206,9 +208,14 @@ TEST(ErrorTrap, NormalEndAlsoLeavesThroughTheExit) {
 }
 
 TEST(ErrorTrap, FailureWhileEndingStillEndsWithStatusZero) {
+  TempDir dir;
   EXPECT_EXIT(runUnderErrorTrap([] {
+                // A disk that takes nothing more: the buffered bytes fail at the exit's close.
+                signal(SIGXFSZ, SIG_IGN);
+                rlimit limit{};
+                setrlimit(RLIMIT_FSIZE, &limit);
                 static platform::File full =
-                    platform::File::open("/dev/full", platform::OpenMode::write);
+                    platform::File::open("full.txt", platform::OpenMode::write);
                 full.write("cannot be written");
                 throw Failure(FailureKind::overflow, "then a failure");
               }),

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "platform/stop.h"
 
 namespace vk::platform {
 
@@ -22,6 +23,8 @@ namespace {
 // Bytes read from a file at a time: a page, since every buffer a waiting door has touched stays
 // its own memory.
 constexpr size_t kChunk = 4 * 1024;
+// What openPath answers for a name that is no plain file.
+constexpr int kNotPlainFile = -1;
 
 // Every open File, so that the exit can close them all.
 std::vector<File*>& openFiles() {
@@ -64,6 +67,10 @@ std::string matchIgnoringCase(const std::string& dir, std::string_view part) {
 std::string because(int err) { return std::string(" (") + std::strerror(err) + ")"; }
 
 [[noreturn]] void failOpen(OpenMode mode, const std::string& path, int err) {
+  if (err == kNotPlainFile) {
+    throw Failure(mode == OpenMode::read ? FailureKind::fileNotReadable : FailureKind::fileNotWritable,
+                  path + " is not a plain file");
+  }
   if (mode == OpenMode::read && (err == ENOENT || err == ENOTDIR)) {
     throw Failure(FailureKind::fileNotFound, path + " not found");
   }
@@ -112,10 +119,12 @@ std::string resolveDosName(std::string_view name) {
   return resolved;
 }
 
-// Opens `path` into `out`; returns 0 or the system's error number.
+// Opens `path` into `out`; returns 0, the system's error number, or kNotPlainFile. Opening never
+// waits (a FIFO's other end, a device), and only a plain file is kept open: a FIFO, a device
+// (/dev/zero, /dev/full) or a socket under a file's name is no file of the door's.
 int File::openPath(const std::string& path, OpenMode mode, File& out) {
   if (path.empty() || path.find('\0') != std::string::npos) return EINVAL;
-  int flags = O_CLOEXEC;
+  int flags = O_CLOEXEC | O_NONBLOCK;
   switch (mode) {
     case OpenMode::read: flags |= O_RDONLY; break;
     case OpenMode::write: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
@@ -128,9 +137,18 @@ int File::openPath(const std::string& path, OpenMode mode, File& out) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0) {
+    int err = errno;
+    ::close(fd);
+    return err;
+  }
+  if (S_ISDIR(st.st_mode)) {
     ::close(fd);
     return EISDIR;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return kNotPlainFile;
   }
   out.fd_ = fd;
   out.writing_ = mode != OpenMode::read;
@@ -214,6 +232,8 @@ void File::leave() {
 
 void File::fill() {
   if (memory_ || end_ || fd_ < 0) return;
+  // A stop asked for while a long file is read acts at once, not at its end.
+  serviceStop();
   buffer_.erase(0, next_);
   next_ = 0;
   size_t have = buffer_.size();

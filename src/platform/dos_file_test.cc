@@ -1,9 +1,16 @@
 #include "platform/dos_file.h"
 
+#include "common/files.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include "common/failure.h"
+#include "common/files.h"
 #include "support/temp_dir.h"
 
 namespace vk::platform {
@@ -110,28 +117,74 @@ TEST(File, OpenFailuresSayWhy) {
   EXPECT_FALSE(File::tryOpen("missing.def", OpenMode::read).has_value());
 }
 
+// A disk that takes no more: files may grow to 3 bytes in the child that runs the body.
+void limitFilesToThreeBytes() {
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{};
+  limit.rlim_cur = limit.rlim_max = 3;
+  setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 TEST(File, WriteFailureIsReported) {
-  File f = File::open("/dev/full", OpenMode::write);
-  f.write("x");
-  EXPECT_THROW(f.close(), Failure);
-  EXPECT_FALSE(f.isOpen());
+  TempDir dir;
+  EXPECT_EXIT(
+      {
+        limitFilesToThreeBytes();
+        File f = File::open("full.txt", OpenMode::write);
+        f.write("four");
+        bool thrown = false;
+        try {
+          f.close();
+        } catch (const Failure&) {
+          thrown = true;
+        }
+        _exit(thrown && !f.isOpen() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(File, CloseAllFilesClosesAndWritesOut) {
   TempDir dir;
-  File a = File::open("a.txt", OpenMode::write);
-  File b = File::open("b.txt", OpenMode::write);
-  File full = File::open("/dev/full", OpenMode::write);
-  a.write("one");
-  b.write("two");
-  full.write("lost");
-  File moved = std::move(b);
-  closeAllFiles();  // the failing one does not stop the others
-  EXPECT_FALSE(a.isOpen());
-  EXPECT_FALSE(moved.isOpen());
-  EXPECT_FALSE(full.isOpen());
+  EXPECT_EXIT(
+      {
+        limitFilesToThreeBytes();
+        File a = File::open("a.txt", OpenMode::write);
+        File b = File::open("b.txt", OpenMode::write);
+        File full = File::open("full.txt", OpenMode::write);
+        a.write("one");
+        b.write("two");
+        full.write("lost");
+        File moved = std::move(b);
+        closeAllFiles();  // the failing one does not stop the others
+        _exit(!a.isOpen() && !moved.isOpen() && !full.isOpen() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(readFile("a.txt"), "one");
   EXPECT_EQ(readFile("b.txt"), "two");
+}
+
+// Only a plain file is opened: a FIFO (which would block the door), a device (endless zeros, or
+// a disk that is always full) or a directory under a file's name is refused at once, for reading
+// and for writing, and never left open.
+TEST(File, OnlyPlainFilesOpen) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo("fifo", 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", "zero"), 0);
+  ASSERT_EQ(symlink("/dev/full", "full"), 0);
+  mkdir("dir", 0755);
+  for (const char* name : {"fifo", "zero", "full", "dir"}) {
+    for (OpenMode mode : {OpenMode::read, OpenMode::write, OpenMode::append, OpenMode::readWrite}) {
+      EXPECT_THROW(File::open(name, mode), Failure) << name;
+      EXPECT_FALSE(File::tryOpen(name, mode).has_value()) << name;
+    }
+  }
+  try {
+    File::open("fifo", OpenMode::read);
+  } catch (const Failure& f) {
+    EXPECT_STREQ(f.what(), "fifo is not a plain file");
+  }
+  EXPECT_FALSE(vk::common::fileHasData("fifo"));
+  EXPECT_TRUE(pathExists("fifo"));  // no file of the door's, so not cleared away either
 }
 
 TEST(File, DeleteAndExistByDosName) {

@@ -9,6 +9,7 @@
 #include "link/keys.h"
 #include "link/modem.h"
 #include "platform/dos_file.h"
+#include "platform/stop.h"
 #include "screen/ansi_render.h"
 #include "screen/colour_output.h"
 
@@ -17,6 +18,9 @@ namespace vk::screen {
 using caller::doorInfo;
 
 namespace {
+
+// Input bytes of a screen item taken at a time.
+constexpr size_t kPieceBytes = 4096;
 
 std::string& sharedDirectory() {
   static std::string dir = VK_SCREEN_DIR;
@@ -60,13 +64,24 @@ void showAnsiFile(std::string_view fileName, Flag stopOnBlank) {
     // Blanks after the last item are no item: a file that ends in them ends here, rather than
     // failing the whole door on an item that never begins.
     if (stop || common::onlyBlanksLeft(file)) break;
-    std::string item = common::readTextItem(file);
-    if (isTrue(doorInfo.directScreen)) {
-      if (!isTrue(doorInfo.localMode)) link::sendToModem(item);
-      renderAnsiLocally(item);
-    } else {
-      writeColouredToConsoleDevice(item);
+    // The item goes out in pieces as it is read: one of any size costs no more memory than a
+    // piece, and between pieces a hang-up or a stop is seen at once.
+    common::ItemPieces state;
+    std::string piece, whole;
+    for (bool more = true; more;) {
+      more = common::readTextItemPiece(file, state, piece, kPieceBytes);
+      if (isTrue(doorInfo.directScreen)) {
+        if (!isTrue(doorInfo.localMode)) link::sendToModem(piece);
+        renderAnsiPiece(piece, !more);
+      } else if (whole.size() < common::kLongestItem) {
+        whole += piece;  // the console device takes a whole item
+      }
+      if (more) {
+        link::checkCarrier();
+        platform::serviceStop();
+      }
     }
+    if (!isTrue(doorInfo.directScreen)) writeColouredToConsoleDevice(whole);
   }
   file.close();
 }

@@ -16,7 +16,18 @@ using caller::doorInfo;
 
 AnsiScreenState ansiScreenState;
 
-void resetAnsiScreenState() { ansiScreenState = AnsiScreenState{}; }
+namespace {
+
+// A sequence cut off at the end of a piece, for the next piece of the same text.
+constexpr size_t kLongestHeldSequence = 1024;
+std::string held;
+
+}  // namespace
+
+void resetAnsiScreenState() {
+  ansiScreenState = AnsiScreenState{};
+  held.clear();
+}
 
 namespace {
 
@@ -218,12 +229,29 @@ void actOn(std::string_view seq) {
 
 }  // namespace
 
-void renderAnsiLocally(std::string_view text) {
-  std::string_view rest = text;
+void renderAnsiPiece(std::string_view piece, bool last) {
+  std::string joined;
+  std::string_view rest = piece;
+  if (!held.empty()) {
+    joined = held;
+    joined += piece;
+    held.clear();
+    rest = joined;
+  }
   for (;;) {
     size_t start = rest.find("\x1b[");
     if (start == std::string_view::npos) {
-      platform::writeLine(rest);
+      // An ESC at the very end of a piece may begin a sequence with the next one.
+      if (!last && !rest.empty() && rest.back() == '\x1b') {
+        platform::writeText(rest.substr(0, rest.size() - 1));
+        held.assign(1, kEsc);
+        return;
+      }
+      if (last) {
+        platform::writeLine(rest);
+      } else {
+        platform::writeText(rest);
+      }
       return;
     }
     if (start > 0) platform::writeText(rest.substr(0, start));
@@ -231,6 +259,10 @@ void renderAnsiLocally(std::string_view text) {
     size_t end = 2;
     while (end < rest.size() && !isFinal(rest[end])) ++end;
     if (end >= rest.size()) {
+      if (!last) {
+        held = std::string(rest.substr(0, std::min(rest.size(), kLongestHeldSequence)));
+        return;
+      }
       // The text ends inside the sequence: it is dropped, and the line ends as always.
       platform::writeLine("");
       return;
@@ -238,6 +270,11 @@ void renderAnsiLocally(std::string_view text) {
     actOn(rest.substr(0, end + 1));
     rest.remove_prefix(end + 1);
   }
+}
+
+void renderAnsiLocally(std::string_view text) {
+  held.clear();
+  renderAnsiPiece(text, true);
 }
 
 }  // namespace vk::screen

@@ -29,6 +29,12 @@ extern AnsiScreenState ansiScreenState;
 /// inside of is dropped.
 void renderAnsiLocally(std::string_view text);
 
+/// The same for a text (a screen file's item) that comes in pieces: renders `piece`, holding back
+/// a sequence that is cut off at its end for the next piece; with `last`, ends the text as
+/// renderAnsiLocally ends one. The pieces of a text together show exactly what the whole text
+/// would, but that of a sequence longer than 1 KiB only the first KiB counts.
+void renderAnsiPiece(std::string_view piece, bool last);
+
 /// Back to the state at program start (for tests).
 void resetAnsiScreenState();
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "caller/door_info.h"
 #include "platform/console.h"
@@ -162,6 +163,29 @@ TEST_F(AnsiRender, UnfinishedSequenceIsDroppedAtTheEnd) {
   EXPECT_EQ(platform::cursorRow(), 2);
   renderAnsiLocally("\x1b[");
   EXPECT_EQ(platform::cursorRow(), 3);
+}
+
+// A text rendered in pieces, cut anywhere, even inside a sequence or right after its ESC, shows
+// exactly what the whole text shows.
+TEST_F(AnsiRender, PiecesShowWhatTheWholeShows) {
+  std::string text = "ab\x1b[1;33mcd\x1b[5;10Hef\x1b[2Ktail\x1b[0;4" "4mg\x1b[3";
+  for (size_t cut1 = 0; cut1 <= text.size(); ++cut1) {
+    for (size_t cut2 = cut1; cut2 <= text.size(); cut2 += 3) {
+      SetUp();
+      renderAnsiLocally(text);
+      std::vector<std::string> whole;
+      for (int r = 1; r <= 25; ++r) whole.push_back(screen().rowText(r));
+      int row = platform::cursorRow(), col = platform::cursorColumn(), fg = screen().foreground();
+      SetUp();
+      renderAnsiPiece(std::string_view(text).substr(0, cut1), false);
+      renderAnsiPiece(std::string_view(text).substr(cut1, cut2 - cut1), false);
+      renderAnsiPiece(std::string_view(text).substr(cut2), true);
+      for (int r = 1; r <= 25; ++r) ASSERT_EQ(screen().rowText(r), whole[static_cast<size_t>(r - 1)]) << cut1 << "," << cut2;
+      ASSERT_EQ(platform::cursorRow(), row) << cut1 << "," << cut2;
+      ASSERT_EQ(platform::cursorColumn(), col) << cut1 << "," << cut2;
+      ASSERT_EQ(screen().foreground(), fg) << cut1 << "," << cut2;
+    }
+  }
 }
 
 // A busy screen of our own, as art made elsewhere is: colour changes in every form, positions
