@@ -1,13 +1,10 @@
 #include "platform/dos_file.h"
 
-#include "common/files.h"
-
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <sys/stat.h>
 
 #include "common/failure.h"
 #include "common/files.h"
