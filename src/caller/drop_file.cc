@@ -38,7 +38,11 @@ std::vector<std::string> readDropFileLines(std::string_view name, int count) {
         if (f.peekByte() == '\n') f.readByte();
         break;
       }
-      if (line.size() < kLongestDropFileLine) line += static_cast<char>(b);
+      if (line.size() < kLongestDropFileLine) {
+        line += static_cast<char>(b);
+      } else {
+        f.skipToEither('\r', '\n');
+      }
     }
     lines.push_back(std::move(line));
   }

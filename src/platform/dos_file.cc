@@ -23,6 +23,8 @@ namespace {
 // Bytes read from a file at a time: a page, since every buffer a waiting door has touched stays
 // its own memory.
 constexpr size_t kChunk = 4 * 1024;
+// Bytes read at a time while a long stretch is passed over.
+constexpr size_t kSkipChunk = 64 * 1024;
 // What openPath answers for a name that is no plain file.
 constexpr int kNotPlainFile = -1;
 
@@ -255,6 +257,52 @@ int File::peekByte() {
   if (next_ >= buffer_.size()) fill();
   if (next_ >= buffer_.size()) return -1;
   return static_cast<unsigned char>(buffer_[next_]);
+}
+
+int File::skipToEither(char a, char b) {
+  auto find = [a, b](const char* from, size_t size) -> const char* {
+    const void* pa = std::memchr(from, a, size);
+    const void* pb = std::memchr(from, b, size);
+    if (!pa || !pb) return static_cast<const char*>(pa ? pa : pb);
+    return static_cast<const char*>(std::min(pa, pb));
+  };
+  if (next_ < buffer_.size()) {
+    const char* from = buffer_.data() + next_;
+    if (const char* at = find(from, buffer_.size() - next_)) {
+      next_ += static_cast<size_t>(at - from);
+      return static_cast<unsigned char>(*at);
+    }
+  }
+  buffer_.clear();
+  next_ = 0;
+  if (memory_ || end_ || fd_ < 0) return -1;
+  // A long stretch to pass over: larger reads while it lasts, the memory given back after.
+  std::string big(kSkipChunk, '\0');
+  for (;;) {
+    serviceStop();
+    // A hole of a sparse file is zeros, never one of the bytes looked for: it is jumped, not
+    // read (where the file system cannot tell, all of the file counts as data).
+    off_t offset = lseek(fd_, 0, SEEK_CUR);
+    if (offset >= 0 && lseek(fd_, offset, SEEK_DATA) < 0 && errno == ENXIO) {
+      end_ = true;
+      return -1;
+    }
+    ssize_t n;
+    do {
+      n = ::read(fd_, big.data(), big.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+      throw Failure(FailureKind::fileNotReadable, name_ + " cannot be read" + because(errno));
+    }
+    if (n == 0) {
+      end_ = true;
+      return -1;
+    }
+    if (const char* at = find(big.data(), static_cast<size_t>(n))) {
+      buffer_.assign(at, static_cast<size_t>(big.data() + n - at));
+      return static_cast<unsigned char>(buffer_[0]);
+    }
+  }
 }
 
 int File::readByte() {

@@ -57,6 +57,9 @@ class File {
   int peekByte();
   /// The next byte, taken; -1 at the end of the file.
   int readByte();
+  /// Passes over the bytes before the next `a` or `b`, which is left to read; that byte, or -1
+  /// at the end of the file. Fast over a long stretch.
+  int skipToEither(char a, char b);
 
   /// Appends bytes. Raises Failure(fileNotWritable) when they cannot be written.
   void write(std::string_view bytes);

@@ -53,6 +53,11 @@ void installStopSignals() {
   sa.sa_handler = onResize;
   sigaction(SIGWINCH, &sa, nullptr);
   for (int sig : {SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) signal(sig, SIG_IGN);
+  // A BBS may start the door with these blocked: one that came meanwhile is served now.
+  sigset_t mine;
+  sigemptyset(&mine);
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH}) sigaddset(&mine, sig);
+  sigprocmask(SIG_UNBLOCK, &mine, nullptr);
 }
 
 void setStopHandler(void (*handler)()) { stopHandler = handler; }

@@ -9,9 +9,10 @@
 
 namespace vk::platform {
 
-/// Installs the handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGWINCH, and ignores SIGPIPE
-/// (writing to a line whose far end has gone never kills the door) and SIGTSTP, SIGTTIN and
-/// SIGTTOU (nothing stops the door).
+/// Installs the handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGWINCH (and unblocks them,
+/// so that one sent while they were blocked is served), and ignores SIGPIPE (writing to a line
+/// whose far end has gone never kills the door) and SIGTSTP, SIGTTIN and SIGTTOU (nothing stops
+/// the door). Safe to call again.
 void installStopSignals();
 
 /// The routine that serves a stop request; it is expected not to return.

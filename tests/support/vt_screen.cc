@@ -166,7 +166,9 @@ int PtyChild::wait(int millis) {
   int status = 0;
   for (;;) {
     pump(10);
-    pid_t r = waitpid(pid, &status, WNOHANG);
+    rusage usage{};
+    pid_t r = wait4(pid, &status, WNOHANG, &usage);
+    if (r == pid) peakKilobytes = usage.ru_maxrss;
     if (r == pid) break;
     if (std::chrono::steady_clock::now() > end) {
       kill(pid, SIGKILL);
@@ -186,7 +188,9 @@ bool PtyChild::endsWithin(int millis, int& status) {
   int raw = 0;
   while (std::chrono::steady_clock::now() < end) {
     pump(10);
-    if (waitpid(pid, &raw, WNOHANG) == pid) {
+    rusage usage{};
+    if (wait4(pid, &raw, WNOHANG, &usage) == pid) {
+      peakKilobytes = usage.ru_maxrss;
       pid = -1;
       status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
       return true;

@@ -72,6 +72,7 @@ struct PtyChild {
   int terminalFd = -1;  // the sysop's side: what the program draws comes out here
   std::string output;   // everything read from it so far
   termios startModes{};  // the terminal's modes as the program found them
+  long peakKilobytes = 0;  // the program's peak resident memory, once it has ended
 
   /// True when the terminal's modes (input, output, local flags and the control characters)
   /// are as the program found them.
