@@ -3,7 +3,7 @@
 #   make test            every test, then the fuzzers briefly; installs what they need
 #   make test-sanitize   every test again under AddressSanitizer and UBSan
 #   make bench           the benchmarks
-#   make fuzz            the fuzzers, FUZZ_SECONDS each (FUZZ_RUNS=n: n runs each instead)
+#   make fuzz            the fuzzers, FUZZ_SECONDS each (FUZZ_RUNS=n FUZZ_JOBS=j: n runs each, j at once)
 #   make install         the door, its screens, manual page and guide (PREFIX, DESTDIR)
 #   make deb             a Debian package, checked with lintian; make deb-check installs it
 
@@ -60,7 +60,7 @@ bench: build-tests
 # corpus in fuzz/corpus/ (new finds go to build-fuzz/corpus/, the seeds stay as they are).
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?=
-FUZZ_LIMIT = $(if $(FUZZ_RUNS),-runs=$(FUZZ_RUNS),-max_total_time=$(FUZZ_SECONDS))
+FUZZ_JOBS ?= 1
 FUZZERS = fuzz_text_items fuzz_drop_files fuzz_ansi fuzz_colour fuzz_number
 
 build-fuzz/CMakeCache.txt:
@@ -69,15 +69,7 @@ build-fuzz/CMakeCache.txt:
 fuzz: build-fuzz/CMakeCache.txt
 	@tools/ensure-packages fuzz
 	@tools/quiet-build build-fuzz
-	@set -e; for f in $(FUZZERS); do \
-	  name=$${f#fuzz_}; out=$(CURDIR)/build-fuzz; mkdir -p $$out/corpus/$$name; \
-	  printf "fuzz %-16s " "$$f"; \
-	  $$out/$$f $(FUZZ_LIMIT) -max_len=65536 -timeout=10 \
-	    -artifact_prefix=$$out/$$f- $$out/corpus/$$name $(CURDIR)/fuzz/corpus/$$name 2>&1 \
-	    | grep -E "^Done [0-9]+ runs|ERROR|SUMMARY" | head -3 || true; \
-	  if ls build-fuzz/$$f-crash-* build-fuzz/$$f-leak-* build-fuzz/$$f-timeout-* >/dev/null 2>&1; then \
-	    echo "$$f found a fault: see build-fuzz/$$f-*"; exit 1; fi; \
-	done
+	@tools/fuzz "$(FUZZ_SECONDS)" "$(FUZZ_RUNS)" "$(FUZZ_JOBS)" $(FUZZERS)
 
 # The release build installs: optimised and hardened as Debian builds its packages.
 install:

@@ -163,7 +163,13 @@ bool onlyBlanksLeft(File& file) {
 }
 
 void writeTextItem(File& file, std::string_view text) {
-  std::string line(text);
+  // A text that begins with a blank or a tab, or ends with a blank, reads back as it is only
+  // between double quotes (it came from between them).
+  bool quoted = !text.empty() && (text.front() == ' ' || text.front() == '\t' || text.back() == ' ');
+  std::string line;
+  if (quoted) line += '"';
+  line += text;
+  if (quoted) line += '"';
   line += "\r\n";
   file.write(line);
 }

@@ -8,8 +8,9 @@
 // is the text up to the next blank, comma or line end, read as a decimal number with the
 // fraction rounded half to even; an empty item is 0.
 //
-// Writing rules: every item on a line of its own, ended by CR LF; a number as a minus sign or a
-// blank, its digits and one blank.
+// Writing rules: every item on a line of its own, ended by CR LF; a text that would lose its
+// outer blanks (one read from between double quotes) between double quotes again; a number as a
+// minus sign or a blank, its digits and one blank. So whatever was read is read back the same.
 #pragma once
 
 #include <cstddef>
@@ -55,7 +56,8 @@ bool atEndOfData(platform::File& file);
 /// data ends there: true for nothing but blanks, tabs and ignored line feeds left.
 bool onlyBlanksLeft(platform::File& file);
 
-/// Writes `text` and CR LF.
+/// Writes `text` and CR LF; between double quotes when it begins with a blank or a tab or ends
+/// with a blank.
 void writeTextItem(platform::File& file, std::string_view text);
 
 /// Writes `value` as a minus sign or a blank, its digits, one blank and CR LF: 15 as " 15 ".

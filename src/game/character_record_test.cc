@@ -127,6 +127,28 @@ TEST(RecordFile, LineRules) {
   }
 }
 
+// A text the parent game wrote between double quotes, blanks at its ends, is written back so
+// that it reads the same: the record read, written and read again is the same record.
+TEST(RecordFile, QuotedTextsReadBackTheSame) {
+  TempDir dir;
+  auto lines = sampleLines();
+  lines[0] = "\"  Nightjar \"";
+  lines[2] = "\"\tSellsword\"";
+  lines[15] = "\"Voss,  Aldric  \"";
+  lines[24] = "\" \"";
+  writeFile("node3.def", join(lines));
+  CharacterRecord r = readCharacterRecord("node3.def");
+  EXPECT_EQ(r.item01, "  Nightjar ");
+  writeCharacterRecord("node3.def", r);
+  CharacterRecord again = readCharacterRecord("node3.def");
+  EXPECT_EQ(again.item01, "  Nightjar ");
+  EXPECT_EQ(again.item03, "\tSellsword");
+  EXPECT_EQ(again.item16, "Voss,  Aldric  ");
+  EXPECT_EQ(again.item25, " ");
+  EXPECT_EQ(again.item18, "Longsword");
+  EXPECT_EQ(readFile("node3.def").find("\r\nLongsword\r\n") != std::string::npos, true);  // as it was
+}
+
 TEST(RecordFile, TextLinesLoseOnlyTheirOuterBlanks) {
   TempDir dir;
   auto lines = sampleLines();

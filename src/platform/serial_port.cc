@@ -55,6 +55,7 @@ struct Line {
 
 Line line;
 DriverCounts counts;
+std::string* sendSink = nullptr;
 
 speed_t speedConstant(int32_t speed) {
   switch (speed) {
@@ -436,7 +437,10 @@ int16_t carrierLost() {
 }
 
 int16_t sendByte(uint8_t byte) {
-  if (line.fd < 0) return 1;
+  if (line.fd < 0) {
+    if (sendSink) *sendSink += static_cast<char>(byte);
+    return 1;
+  }
   ++counts.sends;
   if (line.gaveUp) return 0;
   if (line.telnet) {
@@ -510,6 +514,7 @@ void noteLineAlive() {
 }
 
 DriverCounts driverCounts() { return counts; }
+void captureSendsWithoutPort(std::string* sink) { sendSink = sink; }
 void resetDriverCounts() { counts = DriverCounts{}; }
 
 }  // namespace vk::platform

@@ -99,5 +99,8 @@ struct DriverCounts {
 };
 DriverCounts driverCounts();
 void resetDriverCounts();
+/// While no port is open, the bytes sendByte is handed go to `sink` (nullptr: into the void), so
+/// that a test can see what a caller would get without a line.
+void captureSendsWithoutPort(std::string* sink);
 
 }  // namespace vk::platform
