@@ -495,9 +495,14 @@ bool replaceInOneStep(std::string_view name, const Target& t, std::string_view t
 }
 
 void rewriteInPlace(std::string_view name, const Target& t, std::string_view text) {
-  int fd = ::open(t.path.c_str(), O_WRONLY | O_CLOEXEC | (t.exists ? 0 : O_CREAT), 0666);
+  int fd = ::open(t.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | (t.exists ? 0 : O_CREAT), 0666);
   if (fd < 0) {
     throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(errno));
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {  // swapped for something else meanwhile
+    ::close(fd);
+    throw Failure(FailureKind::fileNotWritable, std::string(name) + " is not a plain file");
   }
   // The whole text first, then the cut: a door stopped between the two leaves the new text with
   // the end of the old one after it, which the readers never reach.

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -28,6 +29,8 @@ namespace {
 // speed either way, and one system call per byte would cost more than the line.
 constexpr size_t kOutputChunk = 512;
 constexpr size_t kInputChunk = 256;
+// How long the close waits for a line to take what is still to go out.
+constexpr int kClosingFlushMillis = 40;
 
 struct Line {
   int fd = -1;     // where bytes arrive (and leave, but for standard output)
@@ -164,7 +167,14 @@ bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
       }
       int wakeFd = stopWakeFd();
       pollfd ps[2] = {{line.outFd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
-      poll(ps, wakeFd >= 0 ? 2 : 1, 100);
+      int wait = 100;
+      if (bounded) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        limit - (std::chrono::steady_clock::now() - start))
+                        .count();
+        wait = static_cast<int>(std::max<long>(1, std::min<long>(wait, left)));
+      }
+      poll(ps, wakeFd >= 0 ? 2 : 1, wait);
       if (!bounded) serviceStop();
       continue;
     }
@@ -490,7 +500,9 @@ uint8_t readByte() {
 
 void closePort() {
   if (line.fd < 0) return;
-  if (!line.hungUp) writeOut(std::chrono::milliseconds(1000));
+  // What waits goes out, but a line that takes nothing (a caller who reads no more, a terminal
+  // held by XOFF) does not hold the end up: the door ends within moments of being told to.
+  if (!line.hungUp) writeOut(std::chrono::milliseconds(kClosingFlushMillis));
   if (line.termFd >= 0) {
     termios back = line.saved;
     if (line.serialPort) back.c_cflag &= ~HUPCL;  // never drop DTR on the caller

@@ -28,7 +28,7 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr Cell kUnknown{0, 0xFF, 0xFF};
 // How long the end waits for a terminal that takes no output, and how long a lone ESC from the
 // keyboard waits for the rest of a key's sequence.
-constexpr int kEndWaitMillis = 500;
+constexpr int kEndWaitMillis = 40;
 constexpr int kEscapeWaitMillis = 10;
 
 struct Terminal {

@@ -151,6 +151,27 @@ TEST(HostileEndToEnd, AStopOrAHangUpActsWhileAHugeScreenIsRead) {
   }
 }
 
+// A caller who never reads while the door sends a screen of 4 MB: the door waits on the line, and
+// a stop signal ends it within 100 ms all the same.
+TEST(HostileEndToEnd, AStopActsWhileALongScreenWaitsForTheLine) {
+  DoorNode node(Drop::doorSys, 10);
+  std::string big;
+  while (big.size() < (4u << 20)) big += "\x1b[5;1H\x1b[0;1;31m" + std::string(70, '\xB1') + "\r\n";
+  vk::testing::writeFile(node.dir.at("vkarena1.ans"), big);
+  node.start();
+  usleep(300000);  // the line is full, and the door waits for it
+  int status = -1;
+  ASSERT_FALSE(node.door.endsWithin(10, status));
+  auto t0 = Clock::now();
+  kill(node.door.pid, SIGTERM);
+  ASSERT_TRUE(node.door.endsWithin(2000, status));
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  EXPECT_EQ(status, 0);
+  EXPECT_LT(ms, 100);
+  EXPECT_LT(node.door.peakKilobytes, 8 * 1024);
+  std::printf("SIGTERM while a screen waits for a deaf caller: ended after %.1f ms\n", ms);
+}
+
 // A stop sent the moment the door starts, while it cannot yet take it (the BBS started it with
 // the stop signals blocked): it is served as soon as the door is there, with status 0.
 TEST(HostileEndToEnd, AStopAtTheVeryStartEndsWithStatusZero) {
