@@ -22,6 +22,10 @@ using vk::testing::DoorNode;
 using vk::testing::Drop;
 using Clock = std::chrono::steady_clock;
 
+// The door's peak memory with any of these files: 8 MB (more under the sanitizers, which carry
+// memory of their own; a file held whole would still go far past it).
+constexpr long kMemoryBound = VK_DOOR_MEMORY_BOUND_KB;
+
 void replaceWithFifo(const std::string& path) {
   unlink(path.c_str());
   ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
@@ -108,7 +112,7 @@ TEST(HostileEndToEnd, NoFileHangsOrBalloonsTheDoor) {
     }
     EXPECT_TRUE(ended) << h.name << ": still running after a second";
     EXPECT_EQ(status, 0) << h.name;
-    EXPECT_LT(node.door.peakKilobytes, 8 * 1024) << h.name;
+    EXPECT_LT(node.door.peakKilobytes, kMemoryBound) << h.name;
     std::printf("%s: ended after %.0f ms, peak memory %ld kB\n", h.name, ms, node.door.peakKilobytes);
     struct stat after {};
     lstat(node.dir.at("node3.def").c_str(), &after);
@@ -144,7 +148,7 @@ TEST(HostileEndToEnd, AStopOrAHangUpActsWhileAHugeScreenIsRead) {
     double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     EXPECT_EQ(status, 0);
     EXPECT_LT(ms, 100) << (hangUp ? "hang-up" : "SIGTERM");
-    EXPECT_LT(node.door.peakKilobytes, 8 * 1024);
+    EXPECT_LT(node.door.peakKilobytes, kMemoryBound);
     EXPECT_EQ(node.record(), node.recordBefore);
     std::printf("%s while reading a 4 GB screen: ended after %.1f ms, peak memory %ld kB\n",
                 hangUp ? "hang-up" : "SIGTERM", ms, node.door.peakKilobytes);
@@ -168,7 +172,7 @@ TEST(HostileEndToEnd, AStopActsWhileALongScreenWaitsForTheLine) {
   double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
   EXPECT_EQ(status, 0);
   EXPECT_LT(ms, 100);
-  EXPECT_LT(node.door.peakKilobytes, 8 * 1024);
+  EXPECT_LT(node.door.peakKilobytes, kMemoryBound);
   std::printf("SIGTERM while a screen waits for a deaf caller: ended after %.1f ms\n", ms);
 }
 
