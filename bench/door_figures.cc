@@ -25,25 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace vk::bench;
 
 std::string door, echoProgram, screensDir, sampleDir;
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
 
 struct Node {
   std::string dir;
@@ -155,41 +143,6 @@ struct Node {
     return status;
   }
 };
-
-struct Usage {
-  double cpu = 0;
-  long wakeUps = 0;
-};
-
-Usage usageOf(pid_t pid) {
-  Usage u;
-  std::string base = "/proc/" + std::to_string(pid);
-  std::ifstream sched(base + "/schedstat");
-  unsigned long long ns = 0;
-  if (sched >> ns) u.cpu = static_cast<double>(ns) / 1e9;
-  std::ifstream status(base + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.wakeUps = std::atol(line.c_str() + 24);
-  }
-  return u;
-}
-
-long peakKilobytes(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::atol(line.c_str() + 6);
-  }
-  return 0;
-}
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
-const std::string kBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
 
 void idle(double seconds) {
   Node n;
@@ -312,17 +265,8 @@ void peakMemory() {
   }
   usleep(50000);
   std::printf("peak resident memory of one door after the screens and 60 passes: %ld kB\n",
-              peakKilobytes(n.pid));
+              procKilobytes(n.pid, "status", "VmHWM:"));
   n.end();
-}
-
-long privateDirtyKilobytes(pid_t pid) {
-  std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string line;
-  while (std::getline(rollup, line)) {
-    if (line.rfind("Private_Dirty:", 0) == 0) return std::atol(line.c_str() + 14);
-  }
-  return 0;
 }
 
 // What one more waiting node costs: its private dirty memory at the pause prompt (shared
@@ -345,7 +289,7 @@ void privateMemory() {
         n.drainSysop();
         usleep(10000);
       }
-      kb.push_back(privateDirtyKilobytes(n.pid));
+      kb.push_back(procKilobytes(n.pid, "smaps_rollup", "Private_Dirty:"));
       n.end();
     }
     std::sort(kb.begin(), kb.end());

@@ -18,9 +18,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using vk::bench::Clock;
+using vk::bench::percentile;
+using vk::bench::usageOf;
+using vk::bench::Usage;
 
 struct Door {
   pid_t pid = -1;
@@ -63,35 +68,6 @@ Door start(const char* probe, const char* dir) {
   return d;
 }
 
-// Processor time in nanoseconds and voluntary context switches of a running process so far.
-struct Usage {
-  double cpuSeconds = 0;
-  long wakeUps = 0;
-};
-
-Usage usageOf(pid_t pid) {
-  Usage u;
-  std::string base = "/proc/" + std::to_string(pid);
-  if (FILE* f = std::fopen((base + "/schedstat").c_str(), "r")) {
-    unsigned long long ns = 0;
-    if (std::fscanf(f, "%llu", &ns) == 1) u.cpuSeconds = static_cast<double>(ns) / 1e9;
-    std::fclose(f);
-  }
-  if (FILE* f = std::fopen((base + "/status").c_str(), "r")) {
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-      if (std::sscanf(line, "voluntary_ctxt_switches: %ld", &u.wakeUps) == 1) break;
-    }
-    std::fclose(f);
-  }
-  return u;
-}
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -118,7 +94,7 @@ int main(int argc, char** argv) {
   int status = 0;
   waitpid(d.pid, &status, 0);
   close(d.caller);
-  double cpu = after.cpuSeconds - before.cpuSeconds;
+  double cpu = after.cpu - before.cpu;
   long wakeUps = after.wakeUps - before.wakeUps;
   std::printf("waiting at the pause prompt for %.1f s: %.6f s cpu (%.5f %% of one core), "
               "%ld wake-ups (%.2f a second), exit status %d\n",

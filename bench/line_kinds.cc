@@ -27,9 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using namespace vk::bench;
 
 std::string door, screensDir, sampleDir;
 
@@ -45,20 +47,6 @@ const char* nameOf(Kind k) {
     case Kind::connect: return "--connect 127.0.0.1";
   }
   return "";
-}
-
-double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void writeAll(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
 }
 
 int listenOnLoopback(int& port) {
@@ -231,32 +219,6 @@ struct Node {
     (void)!std::system(("rm -rf " + dir).c_str());
   }
 };
-
-struct Usage {
-  double cpu = 0;
-  long wakeUps = 0;
-};
-
-Usage usageOf(pid_t pid) {
-  Usage u;
-  std::string base = "/proc/" + std::to_string(pid);
-  std::ifstream sched(base + "/schedstat");
-  unsigned long long ns = 0;
-  if (sched >> ns) u.cpu = static_cast<double>(ns) / 1e9;
-  std::ifstream status(base + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.wakeUps = std::atol(line.c_str() + 24);
-  }
-  return u;
-}
-
-double percentile(std::vector<double> v, double p) {
-  std::sort(v.begin(), v.end());
-  return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
-}
-
-const std::string kBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
 
 }  // namespace
 

@@ -18,15 +18,6 @@ void setCommandLine(std::string_view text) { storedCommandLine() = std::string(t
 
 const std::string& commandLine() { return storedCommandLine(); }
 
-std::string joinArguments(int argc, const char* const* argv) {
-  std::string joined;
-  for (int i = 1; i < argc; ++i) {
-    if (i > 1) joined += ' ';
-    joined += argv[i];
-  }
-  return joined;
-}
-
 void endProgram() {
   // A second way in (an exit handler that ends the door again) must not run the handlers twice.
   static bool ending = false;

@@ -10,9 +10,6 @@ namespace vk::platform {
 void setCommandLine(std::string_view text);
 const std::string& commandLine();
 
-/// Joins the program's arguments (without the program's own name) by single blanks.
-std::string joinArguments(int argc, const char* const* argv);
-
 /// Ends the program with exit status 0. Called only by the door's exit routine.
 [[noreturn]] void endProgram();
 

@@ -20,6 +20,7 @@
 #include "platform/dos_file.h"
 #include "platform/stop.h"
 #include "platform/telnet.h"
+#include "platform/wait.h"
 
 namespace vk::platform {
 
@@ -91,18 +92,13 @@ PortOpenResult failed(const std::string& device, const std::string& reason) {
 // One look at the carrier holds until the system's coarse clock moves on (a few milliseconds at
 // most). The door looks before every character it sends; a system call for each, or even a
 // precise clock reading, would cost more than the characters, while a carrier that drops is still
-// noticed within that tick, and at once by any read or write on the line.
-long coarseTick() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+// noticed within that tick, and at once by any read or write on the line (coarseMillis).
 
 // True when the far end has gone, as far as one look without waiting can tell. A look that
 // finds it gone is never forgotten: the carrier does not come back within a call.
 bool farEndGone() {
   if (line.hungUp) return true;
-  long now = coarseTick();
+  long now = coarseMillis();
   if (now == line.lastLook) return false;
   line.lastLook = now;
   if (line.modemLines) {
@@ -522,7 +518,7 @@ int lineFd() { return line.fd; }
 int lineOutFd() { return line.outFd != line.fd ? line.outFd : -1; }
 
 void noteLineAlive() {
-  if (line.fd >= 0 && !line.hungUp && !line.modemLines) line.lastLook = coarseTick();
+  if (line.fd >= 0 && !line.hungUp && !line.modemLines) line.lastLook = coarseMillis();
 }
 
 DriverCounts driverCounts() { return counts; }

@@ -212,10 +212,7 @@ void printRows(const ScreenModel& model) {
   const Cell blank{};
   for (int r = 1; r <= kRows; ++r) {
     int end = last;
-    while (end > 0 && (model.cell(r, end) == blank ||
-                       model.cell(r, end) == Cell{0, blank.fg, blank.bg})) {
-      --end;
-    }
+    while (end > 0 && model.cell(r, end) == blank) --end;  // the model keeps no code 0
     for (int c = 1; c <= end; ++c) putCell(model.cell(r, c));
     resetAttributes();
     t.pending += "\r\n";
@@ -275,8 +272,6 @@ StartResult start() {
   t.on = true;
   return StartResult::shown;
 }
-
-bool active() { return t.on; }
 
 void draw(ScreenModel& model) {
   if (!t.on) return;

@@ -18,15 +18,19 @@ namespace {
 // it works, and every page it keeps is its own. A few times a second at most.
 void releaseFreedMemory() {
   static long last = -1000;
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  long now = static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+  long now = coarseMillis();
   if (now - last < 250) return;
   last = now;
   malloc_trim(0);
 }
 
 }  // namespace
+
+long coarseMillis() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 void waitForInput(int maxMillis) {
   serviceStop();

@@ -1,0 +1,70 @@
+// What the benchmarks share: timing, files, and a running process's processor time, wake-ups
+// and memory from /proc.
+#pragma once
+
+#include <sys/types.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vk::bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+inline std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void writeAll(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+/// Processor time (seconds) and voluntary context switches of a running process so far.
+struct Usage {
+  double cpu = 0;
+  long wakeUps = 0;
+};
+
+inline Usage usageOf(pid_t pid) {
+  Usage u;
+  std::string base = "/proc/" + std::to_string(pid);
+  std::ifstream sched(base + "/schedstat");
+  unsigned long long ns = 0;
+  if (sched >> ns) u.cpu = static_cast<double>(ns) / 1e9;
+  std::ifstream status(base + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) u.wakeUps = std::atol(line.c_str() + 24);
+  }
+  return u;
+}
+
+/// The value of a "Name: value kB" line of a /proc file of the process; 0 when none.
+inline long procKilobytes(pid_t pid, const char* file, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/" + file);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(name, 0) == 0) return std::atol(line.c_str() + name.size());
+  }
+  return 0;
+}
+
+inline double percentile(std::vector<double> v, double p) {
+  std::sort(v.begin(), v.end());
+  return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+inline const std::string kBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
+
+}  // namespace vk::bench
