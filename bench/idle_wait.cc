@@ -13,8 +13,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/console.h"
-#include "platform/serial_port.h"
+#include "platform/console/console.h"
+#include "platform/line/line.h"
 #include "platform/wait.h"
 
 using namespace vk::platform;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "caller/door_info.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screen/ansi_render.h"
 
 namespace {

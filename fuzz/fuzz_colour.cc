@@ -8,8 +8,8 @@
 #include <string>
 
 #include "caller/door_info.h"
-#include "platform/console.h"
-#include "platform/serial_port.h"
+#include "platform/console/console.h"
+#include "platform/line/line.h"
 #include "screen/colour_output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,7 +12,7 @@
 
 #include "common/failure.h"
 #include "common/text_items.h"
-#include "platform/dos_file.h"
+#include "platform/file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/flag.h"
-#include "platform/serial_port.h"
+#include "platform/line/line.h"
 
 namespace vk::caller {
 

@@ -5,8 +5,8 @@
 #include "common/files.h"
 #include "common/number.h"
 #include "link/debug_log.h"
-#include "platform/console.h"
-#include "platform/dos_file.h"
+#include "platform/console/console.h"
+#include "platform/file.h"
 
 namespace vk::caller {
 

@@ -9,7 +9,7 @@
 
 #include "caller/door_info.h"
 #include "common/failure.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "support/drop_files.h"
 #include "support/temp_dir.h"
 

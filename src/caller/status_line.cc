@@ -3,7 +3,7 @@
 #include "caller/door_info.h"
 #include "common/number.h"
 #include "common/text.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace vk::caller {
 

@@ -7,7 +7,7 @@
 #include "caller/door_info.h"
 #include "game/startup.h"
 #include "link/debug_log.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "support/modem_line.h"
 
 namespace vk::caller {

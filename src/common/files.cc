@@ -1,6 +1,6 @@
 #include "common/files.h"
 
-#include "platform/dos_file.h"
+#include "platform/file.h"
 
 namespace vk::common {
 

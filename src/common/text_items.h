@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/dos_file.h"
+#include "platform/file.h"
 
 namespace vk::common {
 

@@ -7,8 +7,8 @@
 #include "game/character_record.h"
 #include "link/keys.h"
 #include "link/pause.h"
-#include "platform/console.h"
-#include "platform/key_decoder.h"
+#include "platform/console/console.h"
+#include "platform/console/key_decoder.h"
 #include "screen/ansi_file.h"
 #include "screen/colour_output.h"
 

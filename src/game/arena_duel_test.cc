@@ -11,8 +11,8 @@
 
 #include "caller/door_info.h"
 #include "common/failure.h"
-#include "platform/console.h"
-#include "platform/serial_port.h"
+#include "platform/console/console.h"
+#include "platform/line/line.h"
 #include "screen/ansi_render.h"
 #include "screen/colour_output.h"
 #include "support/modem_line.h"

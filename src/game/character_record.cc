@@ -5,7 +5,7 @@
 #include "common/failure.h"
 #include "common/number.h"
 #include "common/text_items.h"
-#include "platform/dos_file.h"
+#include "platform/file.h"
 
 namespace vk::game {
 

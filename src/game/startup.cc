@@ -11,7 +11,7 @@
 #include "game/arena_duel.h"
 #include "link/debug_log.h"
 #include "link/link.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/program.h"
 #include "platform/stop.h"
 

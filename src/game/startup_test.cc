@@ -13,7 +13,7 @@
 #include "caller/door_info.h"
 #include "common/failure.h"
 #include "link/link.h"
-#include "platform/dos_file.h"
+#include "platform/file.h"
 #include "support/temp_dir.h"
 
 namespace vk::game {

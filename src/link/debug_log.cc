@@ -2,8 +2,8 @@
 
 #include "caller/door_info.h"
 #include "link/link.h"
-#include "platform/console.h"
-#include "platform/dos_file.h"
+#include "platform/console/console.h"
+#include "platform/file.h"
 
 namespace vk::link {
 

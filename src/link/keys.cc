@@ -5,9 +5,9 @@
 
 #include "caller/door_info.h"
 #include "link/modem.h"
-#include "platform/console.h"
-#include "platform/key_decoder.h"
-#include "platform/serial_port.h"
+#include "platform/console/console.h"
+#include "platform/console/key_decoder.h"
+#include "platform/line/line.h"
 #include "platform/wait.h"
 
 namespace vk::link {

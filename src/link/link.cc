@@ -4,10 +4,10 @@
 #include "common/text.h"
 #include "link/debug_log.h"
 #include "link/modem.h"
-#include "platform/console.h"
-#include "platform/dos_file.h"
+#include "platform/console/console.h"
+#include "platform/file.h"
 #include "platform/program.h"
-#include "platform/serial_port.h"
+#include "platform/line/line.h"
 
 namespace vk::link {
 

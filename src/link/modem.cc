@@ -4,9 +4,9 @@
 #include "common/text.h"
 #include "link/debug_log.h"
 #include "link/link.h"
-#include "platform/console.h"
-#include "platform/dos_file.h"
-#include "platform/serial_port.h"
+#include "platform/console/console.h"
+#include "platform/file.h"
+#include "platform/line/line.h"
 
 namespace vk::link {
 

@@ -8,7 +8,7 @@
 #include "common/text_items.h"
 #include "link/keys.h"
 #include "link/modem.h"
-#include "platform/dos_file.h"
+#include "platform/file.h"
 #include "platform/stop.h"
 #include "screen/ansi_render.h"
 #include "screen/colour_output.h"

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "caller/door_info.h"
-#include "platform/console.h"
-#include "platform/serial_port.h"
+#include "platform/console/console.h"
+#include "platform/line/line.h"
 #include "screen/ansi_render.h"
 #include "support/modem_line.h"
 

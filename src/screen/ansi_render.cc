@@ -7,7 +7,7 @@
 
 #include "caller/door_info.h"
 #include "common/number.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "screen/colour_output.h"
 
 namespace vk::screen {

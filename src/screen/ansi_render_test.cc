@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "caller/door_info.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "support/temp_dir.h"
 
 namespace vk::screen {

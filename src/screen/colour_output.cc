@@ -4,7 +4,7 @@
 #include "common/number.h"
 #include "common/text.h"
 #include "link/modem.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 namespace vk::screen {
 

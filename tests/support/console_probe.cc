@@ -5,7 +5,7 @@
 #include <string>
 
 #include "link/link.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/stop.h"
 #include "platform/wait.h"
 

@@ -13,7 +13,7 @@
 #include "link/keys.h"
 #include "link/link.h"
 #include "link/pause.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/program.h"
 #include "platform/stop.h"
 #include "screen/colour_output.h"

@@ -4,9 +4,9 @@
 #include "game/startup.h"
 #include "link/keys.h"
 #include "link/link.h"
-#include "platform/console.h"
+#include "platform/console/console.h"
 #include "platform/program.h"
-#include "platform/serial_port.h"
+#include "platform/line/line.h"
 
 namespace vk::testing {
 

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 #include <algorithm>
 #include <cerrno>

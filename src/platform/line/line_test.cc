@@ -1,4 +1,4 @@
-#include "platform/serial_port.h"
+#include "platform/line/line.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>

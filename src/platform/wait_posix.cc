@@ -6,8 +6,8 @@
 
 #include <cerrno>
 
-#include "platform/console.h"
-#include "platform/serial_port.h"
+#include "platform/console/console.h"
+#include "platform/line/line.h"
 #include "platform/stop.h"
 
 namespace vk::platform {

@@ -1,4 +1,4 @@
-#include "platform/terminfo.h"
+#include "platform/console/terminfo.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <ctime>
 #include <thread>
 
-#include "platform/serial_port.h"
+#include "platform/line/line.h"
 #include "platform/wait.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "platform/dos_file.h"
+#include "platform/file.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 
 namespace vk::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/terminal.h"
+#include "platform/console/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -11,10 +11,10 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/cp437.h"
-#include "platform/key_decoder.h"
+#include "platform/console/cp437.h"
+#include "platform/console/key_decoder.h"
 #include "platform/stop.h"
-#include "platform/terminfo.h"
+#include "platform/console/terminfo.h"
 
 namespace vk::platform::terminal {
 

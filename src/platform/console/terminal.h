@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "platform/screen_model.h"
+#include "platform/console/screen_model.h"
 
 namespace vk::platform::terminal {
 

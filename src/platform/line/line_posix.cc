@@ -1,4 +1,4 @@
-#include "platform/serial_port.h"
+#include "platform/line/line.h"
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -17,9 +17,9 @@
 #include <cstring>
 #include <ctime>
 
-#include "platform/dos_file.h"
+#include "platform/file.h"
 #include "platform/stop.h"
-#include "platform/telnet.h"
+#include "platform/line/telnet.h"
 #include "platform/wait.h"
 
 namespace vk::platform {

@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/console/console.h"
 
 #include <cmath>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <ctime>
 #include <deque>
 
-#include "platform/serial_port.h"
+#include "platform/line/line.h"
 #include "platform/stop.h"
-#include "platform/terminal.h"
+#include "platform/console/terminal.h"
 
 namespace vk::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/dos_file.h"
+#include "platform/file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

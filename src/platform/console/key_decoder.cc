@@ -1,8 +1,8 @@
-#include "platform/key_decoder.h"
+#include "platform/console/key_decoder.h"
 
 #include <cstring>
 
-#include "platform/cp437.h"
+#include "platform/console/cp437.h"
 
 namespace vk::platform {
 
