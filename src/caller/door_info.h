@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/flag.h"
-#include "platform/line/line.h"
+#include "platform/line/line_choice.h"
 
 namespace vk::caller {
 

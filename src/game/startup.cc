@@ -12,6 +12,7 @@
 #include "link/debug_log.h"
 #include "link/link.h"
 #include "platform/console/console.h"
+#include "platform/line/line.h"
 #include "platform/program.h"
 #include "platform/stop.h"
 

@@ -50,6 +50,8 @@ std::string arrowKey(std::string_view seq) {
 }  // namespace
 
 std::string readKey() {
+  // Whatever the door sent the caller goes out before it looks for the next key.
+  platform::flushLineOutput();
   std::string key = platform::pollLocalKey();
   source = key.empty() ? KeySource::none : KeySource::local;
   if (isTrue(doorInfo.localMode) || !key.empty()) return key;

@@ -27,7 +27,7 @@ bool isAcceptedSpeed(int32_t speed) {
 namespace {
 
 // After the line was opened: on, or the end with the reason when it could not be.
-void openedOrEnd(const platform::PortOpenResult& opened) {
+void openedOrEnd(const platform::LineOpenResult& opened) {
   if (!opened.ok) {
     // A line that never opened would leave the caller waiting on a door that waits for keys
     // that cannot come: end at once, and tell the sysop which device failed and why.
@@ -101,7 +101,7 @@ void exitDoor() {
     } catch (...) {
     }
   }
-  platform::endProgram();  // restores the sysop's terminal on the way
+  platform::endProgram();  // puts the sysop's terminal back on the way
 }
 
 void stopDoor() {

@@ -17,7 +17,7 @@
 #include "link/pause.h"
 #include "platform/console/console.h"
 #include "platform/program.h"
-#include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "support/modem_line.h"
 #include "support/temp_dir.h"
 #include "support/vt_screen.h"

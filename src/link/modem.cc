@@ -24,6 +24,7 @@ bool checkCarrier() {
 }
 
 void sendToModem(std::string_view text) {
+  if (isTrue(doorInfo.localMode)) return;  // no caller on a line to send to
   for (size_t i = 0; i < text.size(); ++i) sendCharToModem(text.substr(i, 1));
 }
 

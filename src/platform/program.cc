@@ -1,29 +1,46 @@
 #include "platform/program.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
-#include "platform/console/console.h"
+#include <vector>
 
 namespace vk::platform {
 
 namespace {
+
 std::string& storedCommandLine() {
   static std::string text;
   return text;
 }
+
+std::vector<void (*)()>& restores() {
+  static std::vector<void (*)()> list;
+  return list;
+}
+
 }  // namespace
 
 void setCommandLine(std::string_view text) { storedCommandLine() = std::string(text); }
 
 const std::string& commandLine() { return storedCommandLine(); }
 
+void atProgramEnd(void (*restore)()) {
+  auto& list = restores();
+  if (std::find(list.begin(), list.end(), restore) == list.end()) list.push_back(restore);
+}
+
 void endProgram() {
-  // A second way in (an exit handler that ends the door again) must not run the handlers twice.
+  // A second way in (an exit handler that ends the door again) must not run the restores twice.
   static bool ending = false;
   if (ending) std::_Exit(0);
   ending = true;
-  restoreTerminal();
+  auto& list = restores();
+  while (!list.empty()) {
+    auto restore = list.back();
+    list.pop_back();
+    restore();
+  }
   std::fflush(nullptr);
   std::exit(0);
 }

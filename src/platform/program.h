@@ -10,7 +10,14 @@ namespace vk::platform {
 void setCommandLine(std::string_view text);
 const std::string& commandLine();
 
-/// Ends the program with exit status 0. Called only by the door's exit routine.
+/// Registers `restore` to run when the program ends: whoever takes something of the system's
+/// for the visit (the sysop's terminal, the caller's line) registers how to put it back, so that
+/// every way out puts it back. The last one registered runs first; registering one again
+/// changes nothing.
+void atProgramEnd(void (*restore)());
+
+/// Runs the registered restores, each once, and ends the program with exit status 0. The door's
+/// exit routine ends this way, and so does a stop request served without one.
 [[noreturn]] void endProgram();
 
 }  // namespace vk::platform

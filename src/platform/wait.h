@@ -9,8 +9,4 @@ namespace vk::platform {
 /// it between empty polls.
 void waitForInput(int maxMillis = 1000);
 
-/// Milliseconds of the system's coarse monotonic clock: no system call, a few milliseconds'
-/// resolution, for what needs a cheap sense of time.
-long coarseMillis();
-
 }  // namespace vk::platform

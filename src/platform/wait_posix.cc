@@ -2,10 +2,10 @@
 
 #include <malloc.h>
 #include <poll.h>
-#include <time.h>
 
 #include <cerrno>
 
+#include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/line/line.h"
 #include "platform/stop.h"
@@ -25,12 +25,6 @@ void releaseFreedMemory() {
 }
 
 }  // namespace
-
-long coarseMillis() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 void waitForInput(int maxMillis) {
   serviceStop();

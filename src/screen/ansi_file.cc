@@ -71,7 +71,7 @@ void showAnsiFile(std::string_view fileName, Flag stopOnBlank) {
     for (bool more = true; more;) {
       more = common::readTextItemPiece(file, state, piece, kPieceBytes);
       if (isTrue(doorInfo.directScreen)) {
-        if (!isTrue(doorInfo.localMode)) link::sendToModem(piece);
+        link::sendToModem(piece);
         renderAnsiPiece(piece, !more);
       } else if (whole.size() < common::kLongestItem) {
         whole += piece;  // the console device takes a whole item

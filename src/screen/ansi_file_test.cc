@@ -6,7 +6,7 @@
 
 #include "caller/door_info.h"
 #include "platform/console/console.h"
-#include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "screen/ansi_render.h"
 #include "support/modem_line.h"
 

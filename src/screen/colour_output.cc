@@ -41,7 +41,7 @@ void writeWithColourCodes(Path path, std::string_view text) {
     size_t code = text.find(common::kColourCode);
     std::string_view part = text.substr(0, code);
     writeLocal(path, part);
-    if (!isTrue(doorInfo.localMode)) link::sendToModem(part);
+    link::sendToModem(part);
     if (code == std::string_view::npos) return;
     if (code + 1 < text.size()) {
       int value = selectorValue(text[code + 1]);
@@ -117,7 +117,7 @@ void writeColouredToConsoleDevice(std::string_view text) {
 void applyColourCodeToScreen(int value) {
   if (!isTrue(doorInfo.ansiEnabled)) return;
   ColourPair pair = colourPairFor(value);
-  if (!isTrue(doorInfo.localMode)) link::sendToModem(colourString(pair.foreground, pair.background));
+  link::sendToModem(colourString(pair.foreground, pair.background));
   platform::setColour(pair.foreground, pair.background);
 }
 
@@ -130,8 +130,8 @@ void applyColourCodeToConsoleDevice(int value) {
 void newLine() {
   if (isTrue(doorInfo.directScreen)) {
     platform::writeLine("");
-    if (!isTrue(doorInfo.localMode)) link::sendToModem("\r");
-    if (!isTrue(doorInfo.localMode)) link::sendToModem("\n");
+    link::sendToModem("\r");
+    link::sendToModem("\n");
     return;
   }
   writeColouredToConsoleDevice("\r");
@@ -144,7 +144,7 @@ void eraseBack(int count) {
       platform::setCursor(platform::cursorRow(), platform::cursorColumn() - 1);
       platform::writeText(" ");
       platform::setCursor(platform::cursorRow(), platform::cursorColumn() - 1);
-      if (!isTrue(doorInfo.localMode)) link::sendToModem("\b \b");
+      link::sendToModem("\b \b");
     } else {
       writeColouredToConsoleDevice("\b \b");
     }

@@ -6,7 +6,7 @@
 
 #include "caller/door_info.h"
 #include "platform/console/console.h"
-#include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "support/modem_line.h"
 
 namespace vk::screen {

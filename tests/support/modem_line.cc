@@ -6,7 +6,7 @@
 #include "link/link.h"
 #include "platform/console/console.h"
 #include "platform/program.h"
-#include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 
 namespace vk::testing {
 

@@ -6,7 +6,8 @@
 #include <ctime>
 #include <deque>
 
-#include "platform/line/line.h"
+#include "platform/clock.h"
+#include "platform/program.h"
 #include "platform/stop.h"
 #include "platform/console/terminal.h"
 
@@ -51,7 +52,7 @@ LocalTime localNow() {
   static std::time_t cachedSecs = -1;
   static std::tm cachedTm{};
   if (secs != cachedSecs) {
-    localtime_r(&secs, &cachedTm);
+    cachedTm = localTimeOf(secs);
     cachedSecs = secs;
   }
   LocalTime lt{};
@@ -84,8 +85,6 @@ void writeConsoleDevice(std::string_view text) { model().writeDevice(text); }
 
 std::string pollLocalKey() {
   serviceStop();
-  // Whatever the door sent the caller goes out before it looks for the next key.
-  flushLineOutput();
   refreshConsole();
   if (!keyQueue().empty()) {
     std::string key = keyQueue().front();
@@ -129,7 +128,9 @@ std::string timeText() {
 // [SECTION] The sysop's terminal
 
 void startConsole(bool useTerminal) {
-  if (useTerminal && terminal::start() == terminal::StartResult::cannotPlaceCursor) {
+  terminal::StartResult started = useTerminal ? terminal::start() : terminal::StartResult::noTerminal;
+  if (started == terminal::StartResult::shown) atProgramEnd(restoreTerminal);
+  if (started == terminal::StartResult::cannotPlaceCursor) {
     const char* type = std::getenv("TERM");
     std::fprintf(stderr,
                  "vkarena: the terminal (TERM=%s) cannot place the cursor; the local screen is "

@@ -1,5 +1,5 @@
-// The serial-port driver: the caller's line, on a POSIX serial device or on the lines BBS
-// packages hand a door today.
+// The caller's line: the serial-port driver's operations, on a serial device or on the lines
+// BBS packages hand a door today.
 //
 // Port n is the entry "COMn" in the door's current directory when one exists (found like every
 // DOS-style name, so "com2" does too), which a sysop makes a link to the real device
@@ -13,9 +13,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/line/line_choice.h"
+
 namespace vk::platform {
 
-struct PortOpenResult {
+struct LineOpenResult {
   bool ok = false;
   std::string device;  // the path tried
   std::string reason;  // why it failed, empty when it did not
@@ -24,26 +26,11 @@ struct PortOpenResult {
 /// The path that port `port` opens.
 std::string portDevicePath(int16_t port);
 
-enum class LineKind : int16_t {
-  serialPort = 0,       // the port of the drop file: COMn or /dev/ttyS<n-1>, opened by openPort
-  inheritedDevice = 1,  // a serial device's descriptor, open already (DOOR32.SYS comm type 1)
-  inheritedSocket = 2,  // a socket's descriptor, open already (DOOR32.SYS comm type 2)
-  standardStreams = 3,  // standard input and output
-  connection = 4,       // a TCP connection the door makes to HOST:PORT
-};
-
-struct LineChoice {
-  LineKind kind = LineKind::serialPort;
-  int handle = -1;      // the descriptor of an inherited line
-  std::string address;  // HOST:PORT of a connection (a numeric IPv6 host in brackets)
-  bool telnet = false;  // the far end speaks telnet: commands filtered, 255 doubled
-};
-
 /// Opens a line of any kind but the serial port, raw: a terminal device is set to 8 bits, no
 /// echo, no line editing, no signals from keys and no output processing, its settings kept for
 /// closePort; its speed stays as the BBS set it. A descriptor that is not open, a standard input
 /// or output that is closed, and a connection that cannot be made are refused.
-PortOpenResult openLine(const LineChoice& choice);
+LineOpenResult openLine(const LineChoice& choice);
 
 /// True when `fd` is a TCP socket (the caller's own telnet connection, as a rule).
 bool isTcpSocket(int fd);
@@ -53,7 +40,7 @@ bool isTcpSocket(int fd);
 /// 19200, 38400, 57600, 115200, `flowControl` 0 none / 1 XON/XOFF / 2 RTS/CTS / 3 both. Saves
 /// the device's settings and modem-control lines for closePort. `irq` is only read, and
 /// `useFossil` is not used: the system's driver programs the device.
-PortOpenResult openPort(int16_t port, int16_t& irq, int16_t dataBits, int16_t parity,
+LineOpenResult openPort(int16_t port, int16_t irq, int16_t dataBits, int16_t parity,
                         int32_t speed, int16_t flowControl, int16_t useFossil);
 
 /// With 1, a send that waits gives up as soon as the carrier is lost.
@@ -91,16 +78,4 @@ void noteLineAlive();
 
 /// Writes out what sendByte has collected. False when the line gave up.
 bool flushLineOutput();
-
-/// Counts of driver calls, for tests.
-struct DriverCounts {
-  long carrierTests = 0;
-  long sends = 0;
-};
-DriverCounts driverCounts();
-void resetDriverCounts();
-/// While no port is open, the bytes sendByte is handed go to `sink` (nullptr: into the void), so
-/// that a test can see what a caller would get without a line.
-void captureSendsWithoutPort(std::string* sink);
-
 }  // namespace vk::platform

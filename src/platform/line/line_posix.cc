@@ -1,28 +1,34 @@
 #include "platform/line/line.h"
 
 #include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/socket.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <ctime>
 
-#include "platform/file.h"
+#include "platform/clock.h"
+#include "platform/line/line_state_posix.h"
+#include "platform/line/line_testing.h"
+#include "platform/program.h"
 #include "platform/stop.h"
-#include "platform/line/telnet.h"
-#include "platform/wait.h"
 
 namespace vk::platform {
+
+namespace lines {
+
+Line line;
+
+void registerLineRestore() { atProgramEnd(closePort); }
+
+}  // namespace lines
+
+using lines::line;
+using lines::Line;
 
 namespace {
 
@@ -33,61 +39,7 @@ constexpr size_t kInputChunk = 256;
 // How long the close waits for a line to take what is still to go out.
 constexpr int kClosingFlushMillis = 40;
 
-struct Line {
-  int fd = -1;     // where bytes arrive (and leave, but for standard output)
-  int outFd = -1;  // where bytes leave
-  bool ownsFd = false, ownsOutFd = false;  // opened by the door, so closed by it at the end
-  bool socket = false, outSocket = false;  // sent and received without blocking, per call
-  bool modemLines = false;  // the device reports carrier detect
-  bool hungUp = false;      // the far end is gone
-  bool gaveUp = false;      // a send waited for the line and gave up when the carrier went
-  long lastLook = -1;  // the coarse clock's millisecond when the carrier was last asked about
-  int16_t carrierMode = 0;
-  int termFd = -1;       // the terminal device whose settings the door changed, or -1
-  bool serialPort = false;  // COMn: the door raised DTR and RTS and sets them back
-  termios saved{};
-  int savedLines = 0;
-  // Handed-down descriptions the door had to make non-blocking, and their flags before.
-  int restoreFlagsFd[2] = {-1, -1};
-  int savedFlags[2] = {0, 0};
-  bool telnet = false;
-  TelnetInput telnetIn;
-  std::string out;    // waiting to be written
-  std::string in;     // received, not yet read
-  size_t inNext = 0;  // the next unread byte of `in`
-};
-
-Line line;
 DriverCounts counts;
-std::string* sendSink = nullptr;
-
-speed_t speedConstant(int32_t speed) {
-  switch (speed) {
-    case 300: return B300;
-    case 1200: return B1200;
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: return B0;
-  }
-}
-
-tcflag_t sizeFlag(int16_t dataBits) {
-  switch (dataBits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
-  }
-}
-
-PortOpenResult failed(const std::string& device, const std::string& reason) {
-  return PortOpenResult{false, device, reason};
-}
 
 // One look at the carrier holds until the system's coarse clock moves on (a few milliseconds at
 // most). The door looks before every character it sends; a system call for each, or even a
@@ -187,253 +139,6 @@ bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
 
 }  // namespace
 
-std::string portDevicePath(int16_t port) {
-  std::string name = "COM" + std::to_string(port);
-  std::string resolved = resolveDosName(name);
-  struct stat st;
-  if (lstat(resolved.c_str(), &st) == 0) return resolved;
-  return "/dev/ttyS" + std::to_string(port - 1);
-}
-
-PortOpenResult openPort(int16_t port, int16_t& irq, int16_t dataBits, int16_t parity,
-                        int32_t speed, int16_t flowControl, int16_t useFossil) {
-  (void)irq;        // the system's driver knows its device's interrupt line
-  (void)useFossil;  // and programs the device itself
-  if (line.fd >= 0) closePort();
-  std::string device = portDevicePath(port);
-  speed_t baud = speedConstant(speed);
-  if (baud == B0) return failed(device, "unsupported speed " + std::to_string(speed));
-
-  int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return failed(device, std::strerror(errno));
-  if (!isatty(fd)) {
-    ::close(fd);
-    return failed(device, "not a serial device");
-  }
-  Line fresh;
-  fresh.fd = fresh.outFd = fd;
-  fresh.ownsFd = true;
-  fresh.termFd = fd;
-  fresh.serialPort = true;
-  if (tcgetattr(fd, &fresh.saved) != 0) {
-    int err = errno;
-    ::close(fd);
-    return failed(device, std::strerror(err));
-  }
-  fresh.modemLines = ioctl(fd, TIOCMGET, &fresh.savedLines) == 0;
-
-  termios t = fresh.saved;
-  cfmakeraw(&t);
-  t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | HUPCL | CRTSCTS | CLOCAL);
-  t.c_cflag |= CREAD | sizeFlag(dataBits);
-  if (parity == 1) t.c_cflag |= PARENB | PARODD;
-  if (parity == 2) t.c_cflag |= PARENB;
-  // With modem lines, a carrier drop hangs the device up, which wakes any wait at once.
-  if (!fresh.modemLines) t.c_cflag |= CLOCAL;
-  t.c_iflag &= ~(IXON | IXOFF | IXANY);
-  if (flowControl == 1 || flowControl == 3) t.c_iflag |= IXON | IXOFF;
-  if (flowControl == 2 || flowControl == 3) t.c_cflag |= CRTSCTS;
-  t.c_cc[VSTART] = 0x11;  // XON
-  t.c_cc[VSTOP] = 0x13;   // XOFF
-  // One byte at least and no timer: with the descriptor non-blocking, an empty read says "none
-  // yet" (EAGAIN), and only a hung-up line reads as the end of its data.
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  cfsetispeed(&t, baud);
-  cfsetospeed(&t, baud);
-  if (tcsetattr(fd, TCSANOW, &t) != 0) {
-    int err = errno;
-    tcsetattr(fd, TCSANOW, &fresh.saved);
-    ::close(fd);
-    return failed(device, std::strerror(err));
-  }
-  if (fresh.modemLines) {
-    int raise = TIOCM_DTR | TIOCM_RTS;
-    ioctl(fd, TIOCMBIS, &raise);
-  }
-  tcflush(fd, TCIFLUSH);  // reception starts with an empty buffer
-  line = std::move(fresh);
-  return PortOpenResult{true, device, ""};
-}
-
-namespace {
-
-// How long a connection to the BBS may take to be made.
-constexpr int kConnectMillis = 5000;
-
-bool isSocket(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode);
-}
-
-// A descriptor of the door's own on what `fd` is open on, so that not blocking on it leaves the
-// BBS's description of it as it was; -1 when the system cannot give one (then the door makes the
-// handed-down description non-blocking and puts its flags back at the end).
-int ownDescription(int fd, int access) {
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
-  return ::open(path.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
-
-// Sets `line` up to use the handed-down `fd` for reading (`in`) or writing.
-void useHandedDown(Line& l, int fd, bool in, bool out) {
-  int access = in && out ? O_RDWR : in ? O_RDONLY : O_WRONLY;
-  bool sock = isSocket(fd);
-  int use = fd;
-  bool owned = false;
-  if (!sock) {
-    use = ownDescription(fd, access);
-    owned = use >= 0;
-    if (!owned) {
-      use = fd;
-      int slot = l.restoreFlagsFd[0] < 0 ? 0 : 1;
-      l.restoreFlagsFd[slot] = fd;
-      l.savedFlags[slot] = fcntl(fd, F_GETFL);
-      fcntl(fd, F_SETFL, l.savedFlags[slot] | O_NONBLOCK);
-    }
-  }
-  if (in) {
-    l.fd = use;
-    l.ownsFd = owned;
-    l.socket = sock;
-  }
-  if (out) {
-    l.outFd = use;
-    l.ownsOutFd = owned && !in;
-    l.outSocket = sock;
-  }
-}
-
-// A terminal device as the line: raw for the visit, its speed and flow control left alone.
-void takeTerminal(Line& l, int fd) {
-  if (!isatty(fd) || tcgetattr(fd, &l.saved) != 0) return;
-  l.termFd = fd;
-  termios t = l.saved;
-  cfmakeraw(&t);
-  t.c_cc[VMIN] = 1;
-  t.c_cc[VTIME] = 0;
-  tcsetattr(fd, TCSANOW, &t);
-  l.modemLines = ioctl(fd, TIOCMGET, &l.savedLines) == 0;
-}
-
-bool splitAddress(const std::string& address, std::string& host, std::string& port) {
-  size_t colon = address.rfind(':');
-  if (colon == std::string::npos || colon + 1 >= address.size()) return false;
-  host = address.substr(0, colon);
-  port = address.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return !host.empty();
-}
-
-// A connected TCP socket to `address`, or -1 with the reason.
-int connectTo(const std::string& address, std::string& reason) {
-  std::string host, port;
-  if (!splitAddress(address, host, port)) {
-    reason = "not HOST:PORT";
-    return -1;
-  }
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  if (int err = getaddrinfo(host.c_str(), port.c_str(), &hints, &found); err != 0) {
-    reason = gai_strerror(err);
-    return -1;
-  }
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectMillis);
-  int fd = -1;
-  reason = "no address";
-  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
-    int s = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (s < 0) {
-      reason = std::strerror(errno);
-      continue;
-    }
-    int err = ::connect(s, a->ai_addr, a->ai_addrlen) == 0 ? 0 : errno;
-    while (err == EINPROGRESS || err == EINTR) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                      deadline - std::chrono::steady_clock::now())
-                      .count();
-      if (left <= 0) {
-        err = ETIMEDOUT;
-        break;
-      }
-      int wakeFd = stopWakeFd();
-      pollfd ps[2] = {{s, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
-      poll(ps, wakeFd >= 0 ? 2 : 1, static_cast<int>(left));
-      serviceStop();
-      if (!(ps[0].revents & (POLLOUT | POLLERR | POLLHUP))) continue;
-      socklen_t len = sizeof err;
-      if (getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-    }
-    if (err != 0) {
-      reason = std::strerror(err);
-      ::close(s);
-      continue;
-    }
-    int one = 1;
-    setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);  // keys and answers, not bulk
-    fd = s;
-  }
-  freeaddrinfo(found);
-  return fd;
-}
-
-}  // namespace
-
-PortOpenResult openLine(const LineChoice& choice) {
-  if (line.fd >= 0) closePort();
-  Line fresh;
-  std::string device;
-  switch (choice.kind) {
-    case LineKind::serialPort:
-      return failed("COM port", "opened by openPort");
-    case LineKind::inheritedDevice:
-    case LineKind::inheritedSocket: {
-      device = "descriptor " + std::to_string(choice.handle);
-      if (choice.handle < 0 || fcntl(choice.handle, F_GETFD) < 0) {
-        return failed(device, "not an open descriptor");
-      }
-      useHandedDown(fresh, choice.handle, true, true);
-      takeTerminal(fresh, choice.handle);
-      break;
-    }
-    case LineKind::standardStreams: {
-      device = "standard input and output";
-      if (fcntl(STDIN_FILENO, F_GETFD) < 0 || fcntl(STDOUT_FILENO, F_GETFD) < 0) {
-        return failed(device, "not open");
-      }
-      useHandedDown(fresh, STDIN_FILENO, true, false);
-      useHandedDown(fresh, STDOUT_FILENO, false, true);
-      takeTerminal(fresh, STDIN_FILENO);
-      break;
-    }
-    case LineKind::connection: {
-      device = choice.address;
-      std::string reason;
-      int fd = connectTo(choice.address, reason);
-      if (fd < 0) return failed(device, reason);
-      fresh.fd = fresh.outFd = fd;
-      fresh.ownsFd = true;
-      fresh.socket = fresh.outSocket = true;
-      break;
-    }
-  }
-  fresh.telnet = choice.telnet;
-  line = std::move(fresh);
-  return PortOpenResult{true, device, ""};
-}
-
-bool isTcpSocket(int fd) {
-  if (!isSocket(fd)) return false;
-  int type = 0;
-  socklen_t len = sizeof type;
-  if (getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len) != 0 || type != SOCK_STREAM) return false;
-  sockaddr_storage addr{};
-  len = sizeof addr;
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return false;
-  return addr.ss_family == AF_INET || addr.ss_family == AF_INET6;
-}
-
 void setCarrierMode(int16_t mode) { line.carrierMode = mode; }
 
 int16_t carrierLost() {
@@ -443,11 +148,8 @@ int16_t carrierLost() {
 }
 
 int16_t sendByte(uint8_t byte) {
-  if (line.fd < 0) {
-    if (sendSink) *sendSink += static_cast<char>(byte);
-    return 1;
-  }
   ++counts.sends;
+  if (line.fd < 0) return 1;
   if (line.gaveUp) return 0;
   if (line.telnet) {
     appendTelnetByte(byte, line.out);
@@ -522,7 +224,6 @@ void noteLineAlive() {
 }
 
 DriverCounts driverCounts() { return counts; }
-void captureSendsWithoutPort(std::string* sink) { sendSink = sink; }
 void resetDriverCounts() { counts = DriverCounts{}; }
 
 }  // namespace vk::platform

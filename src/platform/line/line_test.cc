@@ -23,7 +23,7 @@ using vk::testing::TempDir;
 struct OpenLine {
   TempDir dir;
   PtyPair pty;
-  PortOpenResult result;
+  LineOpenResult result;
   explicit OpenLine(int32_t speed = 38400, int16_t flow = 0, const char* link = "COM2") {
     pty.linkAs(link);
     int16_t irq = 0;
@@ -79,16 +79,16 @@ TEST(SerialPort, OpenAppliesTheSettings) {
 TEST(SerialPort, OpenFailuresAreReported) {
   TempDir dir;
   int16_t irq = 0;
-  PortOpenResult none = openPort(3, irq, 8, 0, 9600, 0, 0);
+  LineOpenResult none = openPort(3, irq, 8, 0, 9600, 0, 0);
   EXPECT_FALSE(none.ok);
   vk::testing::writeFile("COM3", "not a device");
-  PortOpenResult file = openPort(3, irq, 8, 0, 9600, 0, 0);
+  LineOpenResult file = openPort(3, irq, 8, 0, 9600, 0, 0);
   EXPECT_FALSE(file.ok);
   EXPECT_EQ(file.device, "COM3");
   EXPECT_EQ(file.reason, "not a serial device");
   PtyPair pty;
   pty.linkAs("COM3");
-  PortOpenResult speed = openPort(3, irq, 8, 0, 14400, 0, 0);
+  LineOpenResult speed = openPort(3, irq, 8, 0, 14400, 0, 0);
   EXPECT_FALSE(speed.ok);
   EXPECT_EQ(lineFd(), -1);
 }
@@ -214,7 +214,7 @@ TEST(Lines, AnInheritedSocket) {
   int pair[2];
   ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
   int flagsBefore = fcntl(pair[0], F_GETFL);
-  PortOpenResult r = openLine(LineChoice{LineKind::inheritedSocket, pair[0], "", false});
+  LineOpenResult r = openLine(LineChoice{LineKind::inheritedSocket, pair[0], "", false});
   ASSERT_TRUE(r.ok) << r.reason;
   setCarrierMode(1);
   for (char c : allBytes()) EXPECT_EQ(sendByte(static_cast<uint8_t>(c)), 1);
@@ -297,7 +297,7 @@ TEST(Lines, AConnectionTheDoorMakes) {
   socklen_t len = sizeof addr;
   getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
   std::string address = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
-  PortOpenResult r = openLine(LineChoice{LineKind::connection, -1, address, false});
+  LineOpenResult r = openLine(LineChoice{LineKind::connection, -1, address, false});
   ASSERT_TRUE(r.ok) << r.reason;
   int bbs = accept(listener, nullptr, nullptr);
   ASSERT_GE(bbs, 0);
@@ -322,7 +322,7 @@ TEST(Lines, RefusedOpensSayWhy) {
       {{LineKind::connection, -1, "127.0.0.1:1", false}, "127.0.0.1:1", "Connection refused"},
   };
   for (const auto& c : cases) {
-    PortOpenResult r = openLine(c.choice);
+    LineOpenResult r = openLine(c.choice);
     EXPECT_FALSE(r.ok) << c.device;
     EXPECT_EQ(r.device, c.device);
     EXPECT_EQ(r.reason, c.reason);

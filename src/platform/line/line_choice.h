@@ -1,0 +1,25 @@
+// Which line the caller is on: what the start-up settles from the drop file and the command line,
+// and the driver opens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vk::platform {
+
+enum class LineKind : int16_t {
+  serialPort = 0,       // the port of the drop file: COMn or /dev/ttyS<n-1>, opened by openPort
+  inheritedDevice = 1,  // a serial device's descriptor, open already (DOOR32.SYS comm type 1)
+  inheritedSocket = 2,  // a socket's descriptor, open already (DOOR32.SYS comm type 2)
+  standardStreams = 3,  // standard input and output
+  connection = 4,       // a TCP connection the door makes to HOST:PORT
+};
+
+struct LineChoice {
+  LineKind kind = LineKind::serialPort;
+  int handle = -1;      // the descriptor of an inherited line
+  std::string address;  // HOST:PORT of a connection (a numeric IPv6 host in brackets)
+  bool telnet = false;  // the far end speaks telnet: commands filtered, 255 doubled
+};
+
+}  // namespace vk::platform
