@@ -1,19 +1,13 @@
 #include "platform/console/terminal.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <termios.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <memory>
 
 #include "platform/console/cp437.h"
 #include "platform/console/key_decoder.h"
 #include "platform/stop.h"
+#include "platform/console/terminal_system.h"
 #include "platform/console/terminfo.h"
 
 namespace vk::platform::terminal {
@@ -34,11 +28,7 @@ constexpr int kEscapeWaitMillis = 10;
 struct Terminal {
   bool on = false;
   bool broken = false;  // the terminal went away: drawing stops
-  int out = -1;         // a descriptor of our own on the terminal, not blocking
-  bool outOwned = false;
-  int in = -1;  // the keyboard, when standard input is a terminal
-  termios saved{};
-  bool savedValid = false;
+  bool keyboard = false;  // keys come from the terminal's keyboard
   TerminalCaps caps;
   int rows = kRows, columns = kColumns;
 
@@ -61,30 +51,26 @@ struct Terminal {
   KeyDecoder keys{true};
 };
 
-Terminal t;
+Terminal term;
 
 // [SECTION] Layout
 
 // Room for the whole model and nothing left out.
-bool fullSize() { return t.rows >= kRows && t.columns >= kColumns; }
+bool fullSize() { return term.rows >= kRows && term.columns >= kColumns; }
 // Too small to show the status row in place of row 24: the last row carries a notice instead.
-bool tooSmall() { return t.rows < kRows - 1 || t.columns < kColumns; }
+bool tooSmall() { return term.rows < kRows - 1 || term.columns < kColumns; }
 
 // The terminal row that shows model row `r`; 0 when none does.
 int terminalRow(int r) {
   if (fullSize()) return r;
-  if (!tooSmall()) return r <= kRows - 2 ? r : r == kRows ? t.rows : 0;
-  return r < t.rows ? r : 0;
+  if (!tooSmall()) return r <= kRows - 2 ? r : r == kRows ? term.rows : 0;
+  return r < term.rows ? r : 0;
 }
 
 void querySize() {
-  winsize ws{};
-  if (ioctl(t.out, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    t.rows = ws.ws_row;
-    t.columns = ws.ws_col;
-  } else {
-    t.rows = kRows;
-    t.columns = kColumns;
+  if (!system::size(term.rows, term.columns) || term.rows <= 0 || term.columns <= 0) {
+    term.rows = kRows;
+    term.columns = kColumns;
   }
 }
 
@@ -92,16 +78,15 @@ void querySize() {
 
 // Hands the terminal what waits, as much as it takes now. True when nothing waits any more.
 bool sendPending() {
-  while (!t.pending.empty()) {
-    ssize_t n = ::write(t.out, t.pending.data(), t.pending.size());
+  while (!term.pending.empty()) {
+    long n = system::write(term.pending);
     if (n > 0) {
-      t.pending.erase(0, static_cast<size_t>(n));
+      term.pending.erase(0, static_cast<size_t>(n));
       continue;
     }
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
-    t.broken = true;  // the terminal is gone: nothing it shows matters any more
-    t.pending.clear();
+    if (n == 0) return false;  // the terminal takes no more just now
+    term.broken = true;  // the terminal is gone: nothing it shows matters any more
+    term.pending.clear();
   }
   return true;
 }
@@ -113,80 +98,79 @@ void sendPendingUntil(std::chrono::steady_clock::time_point deadline) {
                     deadline - std::chrono::steady_clock::now())
                     .count();
     if (left <= 0) return;
-    pollfd p{t.out, POLLOUT, 0};
-    poll(&p, 1, static_cast<int>(left));
+    system::waitWritable(static_cast<int>(left));
   }
 }
 
 void moveTo(int row, int column) {
-  if (t.row == row && t.column == column) return;
-  t.pending += cursorTo(row, column);
-  t.row = row;
-  t.column = column;
+  if (term.row == row && term.column == column) return;
+  term.pending += cursorTo(row, column);
+  term.row = row;
+  term.column = column;
 }
 
 void resetAttributes() {
-  t.pending += t.caps.resetColours;
-  t.attrsKnown = true;
-  t.fg = t.bg = -1;
-  t.bold = t.blinking = false;
+  term.pending += term.caps.resetColours;
+  term.attrsKnown = true;
+  term.fg = term.bg = -1;
+  term.bold = term.blinking = false;
 }
 
 void setAttributes(const Cell& cell) {
   int fg = cell.fg & 15, bg = cell.bg & 7;
   bool blink = (cell.fg & 16) != 0;
   // Terminals of eight colours show the bright half of the palette as bold.
-  bool bold = (fg & 8) && t.caps.colours < 16;
-  if (!t.attrsKnown || (t.blinking && !blink) || (t.bold && !bold)) resetAttributes();
-  if (blink && !t.blinking) {
-    t.pending += t.caps.blink;
-    t.blinking = true;
+  bool bold = (fg & 8) && term.caps.colours < 16;
+  if (!term.attrsKnown || (term.blinking && !blink) || (term.bold && !bold)) resetAttributes();
+  if (blink && !term.blinking) {
+    term.pending += term.caps.blink;
+    term.blinking = true;
   }
-  if (bold && !t.bold) {
-    t.pending += t.caps.bold;
-    t.bold = true;
+  if (bold && !term.bold) {
+    term.pending += term.caps.bold;
+    term.bold = true;
   }
-  if (t.caps.colours == 0) return;
-  if (fg != t.fg) {
-    t.pending += t.fgSequence[static_cast<size_t>(fg)];
-    t.fg = fg;
+  if (term.caps.colours == 0) return;
+  if (fg != term.fg) {
+    term.pending += term.fgSequence[static_cast<size_t>(fg)];
+    term.fg = fg;
   }
-  if (bg != t.bg) {
-    t.pending += t.bgSequence[static_cast<size_t>(bg)];
-    t.bg = bg;
+  if (bg != term.bg) {
+    term.pending += term.bgSequence[static_cast<size_t>(bg)];
+    term.bg = bg;
   }
 }
 
 void putCell(const Cell& cell) {
   setAttributes(cell);
-  t.pending += utf8(cp437ToUnicode(cell.ch));
-  if (t.column > 0) ++t.column;
-  if (t.column > t.columns) t.row = t.column = 0;  // at the margin: where it goes next varies
+  term.pending += utf8(cp437ToUnicode(cell.ch));
+  if (term.column > 0) ++term.column;
+  if (term.column > term.columns) term.row = term.column = 0;  // at the margin: where it goes next varies
 }
 
 // The terminal's very last cell can be written without scrolling the screen.
-bool lastCellSafe() { return !t.caps.autoMargins || t.caps.lateWrap || !t.caps.wrapOff.empty(); }
+bool lastCellSafe() { return !term.caps.autoMargins || term.caps.lateWrap || !term.caps.wrapOff.empty(); }
 
 void drawNotice() {
   std::string notice = "vkarena wants a terminal of 80 x 25; this one is " +
-                       std::to_string(t.columns) + " x " + std::to_string(t.rows);
-  if (notice.size() > static_cast<size_t>(t.columns - 1)) notice.resize(static_cast<size_t>(t.columns - 1));
-  moveTo(t.rows, 1);
+                       std::to_string(term.columns) + " x " + std::to_string(term.rows);
+  if (notice.size() > static_cast<size_t>(term.columns - 1)) notice.resize(static_cast<size_t>(term.columns - 1));
+  moveTo(term.rows, 1);
   resetAttributes();
-  t.pending += notice;
-  t.row = t.column = 0;
+  term.pending += notice;
+  term.row = term.column = 0;
 }
 
 void drawRow(const ScreenModel& model, int r) {
   int row = terminalRow(r);
   if (row == 0) return;
-  auto& shown = (*t.shown)[static_cast<size_t>(r - 1)];
-  int last = t.columns < kColumns ? t.columns : kColumns;
+  auto& shown = (*term.shown)[static_cast<size_t>(r - 1)];
+  int last = term.columns < kColumns ? term.columns : kColumns;
   for (int c = 1; c <= last; ++c) {
     const Cell& cell = model.cell(r, c);
     Cell& was = shown[static_cast<size_t>(c - 1)];
     if (cell == was) continue;
-    if (row == t.rows && c == t.columns && !lastCellSafe()) continue;
+    if (row == term.rows && c == term.columns && !lastCellSafe()) continue;
     moveTo(row, c);
     putCell(cell);
     was = cell;
@@ -196,26 +180,26 @@ void drawRow(const ScreenModel& model, int r) {
 void placeCursor(const ScreenModel& model) {
   int row = terminalRow(model.cursorRow());
   int column = model.cursorColumn() > kColumns ? kColumns : model.cursorColumn();
-  int show = model.cursorVisible() && row > 0 && column <= t.columns ? 1 : 0;
+  int show = model.cursorVisible() && row > 0 && column <= term.columns ? 1 : 0;
   if (show) moveTo(row, column);
-  if (show != t.cursorShown) {
-    t.pending += show ? t.caps.showCursor : t.caps.hideCursor;
-    t.cursorShown = show;
+  if (show != term.cursorShown) {
+    term.pending += show ? term.caps.showCursor : term.caps.hideCursor;
+    term.cursorShown = show;
   }
 }
 
 // The model as lines of text from the cursor on, each ended by CR LF: the door's last screen
 // left on the terminal for good, as much of each row as the terminal is wide.
 void printRows(const ScreenModel& model) {
-  int last = t.columns < kColumns ? t.columns : kColumns;
-  if (last == t.columns && !lastCellSafe()) --last;  // a full row would wrap before its CR LF
+  int last = term.columns < kColumns ? term.columns : kColumns;
+  if (last == term.columns && !lastCellSafe()) --last;  // a full row would wrap before its CR LF
   const Cell blank{};
   for (int r = 1; r <= kRows; ++r) {
     int end = last;
     while (end > 0 && model.cell(r, end) == blank) --end;  // the model keeps no code 0
     for (int c = 1; c <= end; ++c) putCell(model.cell(r, c));
     resetAttributes();
-    t.pending += "\r\n";
+    term.pending += "\r\n";
   }
 }
 
@@ -223,27 +207,8 @@ void printRows(const ScreenModel& model) {
 
 void readAvailable() {
   char buf[KeyDecoder::kCapacity];
-  ssize_t n;
-  do {
-    n = ::read(t.in, buf, sizeof buf);
-  } while (n < 0 && errno == EINTR);
-  if (n > 0) t.keys.feed(std::string_view(buf, static_cast<size_t>(n)));
-}
-
-void takeKeyboard() {
-  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &t.saved) != 0) return;
-  t.savedValid = true;
-  termios raw = t.saved;
-  // Keys at once and unechoed; Ctrl-S, Ctrl-Q, Ctrl-V and Ctrl-Z are keys, not line controls.
-  // Ctrl-C and Ctrl-\ keep their signals, which end the door the orderly way.
-  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
-  raw.c_lflag |= ISIG;
-  raw.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP));
-  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
-  raw.c_cc[VMIN] = 0;
-  raw.c_cc[VTIME] = 0;
-  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-  t.in = STDIN_FILENO;
+  size_t n = system::readKeys(buf, sizeof buf);
+  if (n > 0) term.keys.feed(std::string_view(buf, n));
 }
 
 }  // namespace
@@ -251,109 +216,103 @@ void takeKeyboard() {
 // [SECTION] Operations
 
 StartResult start() {
-  if (t.on) return StartResult::shown;
-  if (!isatty(STDOUT_FILENO)) return StartResult::noTerminal;
-  if (!loadTerminalCaps(STDOUT_FILENO, t.caps)) return StartResult::cannotPlaceCursor;
-  // A description of the terminal of our own, so that not blocking on it leaves the shell's
-  // standard output as it was.
-  t.out = ::open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  t.outOwned = t.out >= 0;
-  if (t.out < 0) t.out = STDOUT_FILENO;
+  if (term.on) return StartResult::shown;
+  if (!system::outputIsTerminal()) return StartResult::noTerminal;
+  if (!loadTerminalCaps(term.caps)) return StartResult::cannotPlaceCursor;
   for (int fg = 0; fg < 16; ++fg) {
-    int ansi = kPcToAnsi[fg & 7] + (fg >= 8 && t.caps.colours >= 16 ? 8 : 0);
-    t.fgSequence[static_cast<size_t>(fg)] = setForeground(ansi);
+    int ansi = kPcToAnsi[fg & 7] + (fg >= 8 && term.caps.colours >= 16 ? 8 : 0);
+    term.fgSequence[static_cast<size_t>(fg)] = setForeground(ansi);
   }
-  for (int bg = 0; bg < 8; ++bg) t.bgSequence[static_cast<size_t>(bg)] = setBackground(kPcToAnsi[bg]);
-  takeKeyboard();
+  for (int bg = 0; bg < 8; ++bg) term.bgSequence[static_cast<size_t>(bg)] = setBackground(kPcToAnsi[bg]);
+  term.keyboard = system::take();
   querySize();
-  t.shown = std::make_unique<std::array<std::array<Cell, kColumns>, kRows>>();
-  t.pending += t.caps.wrapOff;
-  t.repaint = true;
-  t.on = true;
+  term.shown = std::make_unique<std::array<std::array<Cell, kColumns>, kRows>>();
+  term.pending += term.caps.wrapOff;
+  term.repaint = true;
+  term.on = true;
   return StartResult::shown;
 }
 
 void draw(ScreenModel& model) {
-  if (!t.on) return;
-  t.dirty |= model.takeChangedRows();
+  if (!term.on) return;
+  term.dirty |= model.takeChangedRows();
   if (takeResizeRequest()) {
     querySize();
-    t.repaint = true;
+    term.repaint = true;
   }
-  if (t.broken) {
-    t.dirty = 0;
+  if (term.broken) {
+    term.dirty = 0;
     return;
   }
   if (!sendPending()) return;  // still busy with the last draw: the latest screen comes later
-  if (t.repaint) {
+  if (term.repaint) {
     resetAttributes();
-    t.pending += t.caps.clear;
-    t.row = t.column = 1;
-    for (auto& row : *t.shown) row.fill(kUnknown);
-    t.dirty = (1u << kRows) - 1;
-    t.cursorShown = -1;
-    t.repaint = false;
+    term.pending += term.caps.clear;
+    term.row = term.column = 1;
+    for (auto& row : *term.shown) row.fill(kUnknown);
+    term.dirty = (1u << kRows) - 1;
+    term.cursorShown = -1;
+    term.repaint = false;
     if (tooSmall()) drawNotice();
   }
   for (int r = 1; r <= kRows; ++r) {
-    if (t.dirty & (1u << (r - 1))) drawRow(model, r);
+    if (term.dirty & (1u << (r - 1))) drawRow(model, r);
   }
-  t.dirty = 0;
+  term.dirty = 0;
   placeCursor(model);
   sendPending();
 }
 
 std::string readKey() {
-  if (t.in < 0) return {};
+  if (!term.keyboard) return {};
   readAvailable();
-  std::string key = t.keys.next();
-  if (!key.empty() || !t.keys.partial()) return key;
+  std::string key = term.keys.next();
+  if (!key.empty() || !term.keys.partial()) return key;
   // The start of a key's sequence: the rest comes with it, or this was the Escape key.
-  pollfd p{t.in, POLLIN, 0};
-  if (poll(&p, 1, kEscapeWaitMillis) > 0) readAvailable();
-  return t.keys.next(/*final=*/true);
+  if (system::keysWithin(kEscapeWaitMillis)) readAvailable();
+  return term.keys.next(/*final=*/true);
 }
 
 void bell() {
-  if (!t.on || t.broken) return;
-  t.pending += '\a';
+  if (!term.on || term.broken) return;
+  term.pending += '\a';
   sendPending();
 }
 
 void stop(ScreenModel& model) {
-  if (!t.on) return;
+  if (!term.on) return;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMillis);
   sendPendingUntil(deadline);
   draw(model);
   sendPendingUntil(deadline);
-  if (!t.broken) {
+  if (!term.broken) {
     if (fullSize()) {
       // The screen is in place: the cursor goes to the line below its last row.
       resetAttributes();
-      t.pending += cursorTo(kRows, 1);
-      t.pending += "\r\n";
+      term.pending += cursorTo(kRows, 1);
+      term.pending += "\r\n";
     } else {
       // Rows left out or cut: the whole screen once more as lines, which the terminal scrolls
       // as far as it must.
       resetAttributes();
-      t.pending += t.caps.clear;
-      t.row = t.column = 1;
+      term.pending += term.caps.clear;
+      term.row = term.column = 1;
       printRows(model);
     }
-    t.pending += t.caps.wrapOn;
-    t.pending += t.caps.showCursor;
+    term.pending += term.caps.wrapOn;
+    term.pending += term.caps.showCursor;
     sendPendingUntil(deadline);
   }
-  if (t.savedValid) tcsetattr(STDIN_FILENO, TCSANOW, &t.saved);
-  if (t.outOwned) ::close(t.out);
-  t.pending.clear();
-  t.on = false;
-  t.in = -1;
-  t.out = -1;
+  system::giveBack();
+  term.pending.clear();
+  term.on = false;
+  term.keyboard = false;
 }
 
-int inputFd() { return t.in; }
+int inputFd() { return term.keyboard ? system::inputFd() : -1; }
 
-int outputWaitingFd() { return t.on && !t.broken && !t.pending.empty() ? t.out : -1; }
+int outputWaitingFd() {
+  return term.on && !term.broken && !term.pending.empty() ? system::outputFd() : -1;
+}
 
 }  // namespace vk::platform::terminal

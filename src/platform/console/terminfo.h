@@ -20,10 +20,10 @@ struct TerminalCaps {
   bool lateWrap = false;        // ... but only when the next character comes (xterm's way)
 };
 
-/// Looks up $TERM for the terminal on descriptor `fd`. False when the type is unknown to the
+/// Looks up $TERM for the terminal on standard output. False when the type is unknown to the
 /// database or cannot place the cursor (TERM=dumb), or the database's library is not installed:
 /// such a terminal cannot show a screen.
-bool loadTerminalCaps(int fd, TerminalCaps& caps);
+bool loadTerminalCaps(TerminalCaps& caps);
 
 /// The sequence that puts the cursor at `row`, `column` (counted from 1).
 std::string cursorTo(int row, int column);

@@ -74,9 +74,9 @@ const char* stringCap(const char* name) { return lib.tigetstr(name); }
 
 }  // namespace
 
-bool loadTerminalCaps(int fd, TerminalCaps& caps) {
+bool loadTerminalCaps(TerminalCaps& caps) {
   int err = 0;
-  if (!loadLibrary() || lib.setupterm(nullptr, fd, &err) != 0) return false;
+  if (!loadLibrary() || lib.setupterm(nullptr, 1, &err) != 0) return false;
   cupCap = stringCap("cup");
   if (!present(cupCap)) return false;
   setafCap = stringCap("setaf");

@@ -1,0 +1,103 @@
+#include "platform/console/terminal_system.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vk::platform::terminal::system {
+
+namespace {
+
+struct Handles {
+  int out = -1;  // a description of our own on the terminal, not blocking
+  bool outOwned = false;
+  int in = -1;  // the keyboard, when standard input is a terminal
+  termios saved{};
+  bool savedValid = false;
+};
+
+Handles handles;
+
+void takeKeyboard() {
+  if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &handles.saved) != 0) return;
+  handles.savedValid = true;
+  termios raw = handles.saved;
+  // Keys at once and unechoed; Ctrl-S, Ctrl-Q, Ctrl-V and Ctrl-Z are keys, not line controls.
+  // Ctrl-C and Ctrl-\ keep their signals, which end the door the orderly way.
+  raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO | ECHONL | IEXTEN));
+  raw.c_lflag |= ISIG;
+  raw.c_iflag &= static_cast<tcflag_t>(~(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP));
+  raw.c_cc[VSUSP] = _POSIX_VDISABLE;
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  handles.in = STDIN_FILENO;
+}
+
+}  // namespace
+
+bool outputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
+
+bool take() {
+  // A description of the terminal of our own, so that not blocking on it leaves the shell's
+  // standard output as it was.
+  handles.out = ::open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  handles.outOwned = handles.out >= 0;
+  if (handles.out < 0) handles.out = STDOUT_FILENO;
+  takeKeyboard();
+  return handles.in >= 0;
+}
+
+bool size(int& rows, int& columns) {
+  winsize ws{};
+  if (ioctl(handles.out, TIOCGWINSZ, &ws) != 0) return false;
+  rows = ws.ws_row;
+  columns = ws.ws_col;
+  return true;
+}
+
+long write(std::string_view bytes) {
+  for (;;) {
+    ssize_t n = ::write(handles.out, bytes.data(), bytes.size());
+    if (n >= 0) return n > 0 ? static_cast<long>(n) : -1;
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+    return -1;
+  }
+}
+
+void waitWritable(int millis) {
+  pollfd p{handles.out, POLLOUT, 0};
+  poll(&p, 1, millis);
+}
+
+size_t readKeys(char* buffer, size_t capacity) {
+  if (handles.in < 0) return 0;
+  ssize_t n;
+  do {
+    n = ::read(handles.in, buffer, capacity);
+  } while (n < 0 && errno == EINTR);
+  return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
+bool keysWithin(int millis) {
+  if (handles.in < 0) return false;
+  pollfd p{handles.in, POLLIN, 0};
+  return poll(&p, 1, millis) > 0;
+}
+
+void giveBack() {
+  if (handles.savedValid) tcsetattr(STDIN_FILENO, TCSANOW, &handles.saved);
+  if (handles.outOwned) ::close(handles.out);
+  handles = Handles{};
+}
+
+int inputFd() { return handles.in; }
+
+int outputFd() { return handles.out; }
+
+}  // namespace vk::platform::terminal::system
