@@ -12,6 +12,10 @@
 
 namespace vk::platform {
 
+namespace filesys {
+struct Opened;
+}
+
 /// The path to use for a DOS-style name. A backslash acts as a path separator. Each part of the
 /// path is taken as it stands when such an entry exists, otherwise as the one entry of its
 /// directory whose name matches ignoring the case of a to z. When some part has no such entry
@@ -76,7 +80,7 @@ class File {
 
  private:
   File() = default;
-  static int openPath(const std::string& path, OpenMode mode, File& out);
+  static bool openPath(const std::string& path, OpenMode mode, File& out, filesys::Opened& result);
   void fill();
   void flushBuffer();
   void enrol();

@@ -1,0 +1,89 @@
+// What files need of the operating system. The rules the door keeps (names in any case, only
+// plain files, buffering, the choice between a one-step and an in-place replacement) are in
+// file.cc, the same on every system.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/file.h"
+
+namespace vk::platform::filesys {
+
+/// Compares two names ignoring the case of a to z.
+bool sameIgnoringCase(std::string_view a, std::string_view b);
+
+/// True when an entry of that path exists, whatever it is (a link is not followed).
+bool entryExists(const std::string& path);
+/// The one entry of `dir` (empty: the current directory) whose name equals `part` ignoring
+/// case; empty when none or several.
+std::string matchIgnoringCase(const std::string& dir, std::string_view part);
+
+enum class OpenError {
+  none,
+  notFound,      // no such file, or a part of its path is missing
+  isDirectory,
+  notPlainFile,  // a FIFO, a device or a socket under a file's name
+  badName,       // a name the system cannot open as a file at all
+  refused,       // the system refused it: `reason` says why
+};
+
+struct Opened {
+  int fd = -1;
+  OpenError error = OpenError::none;
+  std::string reason;  // the system's words, for `refused`
+};
+
+/// Opens a plain file, never waiting (for a FIFO's other end, a device); anything but a plain
+/// file is refused and left closed.
+Opened openPlainFile(const std::string& path, OpenMode mode);
+
+/// Reads up to `size` bytes: how many (0 at the end), or -1 with the reason.
+long readFile(int fd, char* into, size_t size, std::string& reason);
+/// False when nothing but a hole (zeros the file system does not store) is left from the read
+/// position to the end; where the system cannot tell, true.
+bool dataAhead(int fd);
+/// Writes all of `bytes`; false with the reason when the system takes them not all.
+bool writeFile(int fd, std::string_view bytes, std::string& reason);
+/// Waits until the system has the file on disk; a file system that cannot sync counts as done.
+bool syncFile(int fd, std::string& reason);
+/// The file's length as the system knows it; 0 when it cannot tell.
+int64_t fileLength(int fd);
+/// Closes; false with the reason when the system reports a lost write.
+bool closeFile(int fd, std::string& reason);
+
+/// True when the path exists and is no directory.
+bool isNonDirectory(const std::string& path);
+bool removeFile(const std::string& path);
+
+/// What a replacement needs to know of the file it replaces.
+struct ReplaceTarget {
+  std::string path;  // the file itself, links followed
+  std::string dir;   // its directory, with a separator at the end, or empty for the current one
+  std::string base;  // its name in that directory
+  bool exists = false;
+  bool plainFile = false;
+  uint64_t links = 0;  // names the file has
+  uint32_t owner = 0, group = 0, mode = 0;
+};
+
+/// Looks up the file at `path` (a resolved name), following links.
+ReplaceTarget replaceTarget(const std::string& path);
+/// Holds off other doors replacing the same file, as long as the result is not released; -1
+/// when there was nothing to lock.
+int lockForReplacing(const ReplaceTarget& t);
+void releaseLock(int lock);
+/// Removes new versions that earlier doors left beside the file when they were killed while
+/// writing.
+void clearLeftovers(const ReplaceTarget& t);
+/// Writes `text` as a new version beside the file, with its owner, group and mode, and renames
+/// it over the file. False, with nothing changed, when that cannot be done here (the directory
+/// takes no new file, the owner cannot be kept, the rename is refused); raises
+/// Failure(fileNotWritable) naming `name` when the text cannot be written.
+bool replaceInOneStep(std::string_view name, const ReplaceTarget& t, std::string_view text);
+/// Writes `text` over the file itself from its start, then cuts it to that length and syncs.
+/// Raises Failure(fileNotWritable) naming `name` when that fails.
+void rewriteInPlace(std::string_view name, const ReplaceTarget& t, std::string_view text);
+
+}  // namespace vk::platform::filesys
