@@ -9,7 +9,7 @@
 
 #include "caller/door_info.h"
 #include "platform/console/console.h"
-#include "platform/line/line.h"
+#include "platform/line/line_testing.h"
 #include "screen/colour_output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "common/text_items.h"
+#include "items/text_items.h"
 #include "platform/file.h"
 
 namespace {
@@ -27,10 +27,10 @@ std::vector<std::string> readAll(vk::platform::File& file, uint8_t pattern, size
   try {
     for (size_t i = 0; i < rounds; ++i) {
       switch ((pattern >> (i % 4 * 2)) & 3) {
-        case 0: out.push_back("t:" + vk::common::readTextItem(file, 1 << 20)); break;
-        case 1: out.push_back("n:" + std::to_string(vk::common::readNumberItem(file, 16))); break;
-        case 2: out.push_back("n:" + std::to_string(vk::common::readNumberItem(file, 32))); break;
-        case 3: out.push_back(vk::common::onlyBlanksLeft(file) ? "blank-end" : "more"); break;
+        case 0: out.push_back("t:" + vk::items::readTextItem(file, 1 << 20)); break;
+        case 1: out.push_back("n:" + std::to_string(vk::items::readNumberItem(file, 16))); break;
+        case 2: out.push_back("n:" + std::to_string(vk::items::readNumberItem(file, 32))); break;
+        case 3: out.push_back(vk::items::onlyBlanksLeft(file) ? "blank-end" : "more"); break;
       }
     }
   } catch (const vk::Failure& f) {
@@ -66,13 +66,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string a, b, piece;
     bool failedA = false, failedB = false;
     try {
-      a = vk::common::readTextItem(whole, 1 << 20);
+      a = vk::items::readTextItem(whole, 1 << 20);
     } catch (const vk::Failure&) {
       failedA = true;
     }
     try {
-      vk::common::ItemPieces state;
-      while (vk::common::readTextItemPiece(pieces, state, piece, pieceSize)) {
+      vk::items::ItemPieces state;
+      while (vk::items::readTextItemPiece(pieces, state, piece, pieceSize)) {
         if (piece.size() > pieceSize) __builtin_trap();
         b += piece;
       }

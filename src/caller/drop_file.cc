@@ -2,7 +2,7 @@
 
 #include "caller/door_info.h"
 #include "common/failure.h"
-#include "common/files.h"
+#include "items/files.h"
 #include "common/number.h"
 #include "link/debug_log.h"
 #include "platform/console/console.h"
@@ -17,7 +17,7 @@ constexpr size_t kLongestDropFileLine = 256;
 }  // namespace
 
 std::vector<std::string> readDropFileLines(std::string_view name, int count) {
-  if (!common::fileHasData(name)) {
+  if (!items::fileHasData(name)) {
     doorInfo.errorMessage = std::string(name) + " not found Error!";
     platform::writeLine(doorInfo.errorMessage);
     link::writeDebugLog();

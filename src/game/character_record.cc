@@ -4,7 +4,7 @@
 
 #include "common/failure.h"
 #include "common/number.h"
-#include "common/text_items.h"
+#include "items/text_items.h"
 #include "platform/file.h"
 
 namespace vk::game {
@@ -33,10 +33,10 @@ bool readLine(File& f, std::string& line) {
       return true;
     }
     if (b != '\n' && b != 0) line += static_cast<char>(b);
-    if (line.size() > common::kLongestItem) {
+    if (line.size() > items::kLongestItem) {
       throw Failure(FailureKind::tooLong,
                     FailurePlace::describe("holds a line longer than " +
-                                               std::to_string(common::kLongestItem) + " bytes",
+                                               std::to_string(items::kLongestItem) + " bytes",
                                            "a line is too long"));
     }
     if (f.peekByte() == 26) break;
@@ -80,9 +80,9 @@ int32_t numberLine(std::string_view name, std::string_view line, int width, int 
 
 std::string findRecordFile() {
   File f = File::open("node.dat", OpenMode::read);
-  if (common::onlyBlanksLeft(f)) throw Failure(FailureKind::readPastEnd, "node.dat is empty");
+  if (items::onlyBlanksLeft(f)) throw Failure(FailureKind::readPastEnd, "node.dat is empty");
   FailurePlace where("node.dat");
-  std::string name = common::readTextItem(f);  // refused above 64 KiB
+  std::string name = items::readTextItem(f);  // refused above 64 KiB
   f.close();
   return name.empty() ? "node3.def" : name;
 }
@@ -135,8 +135,8 @@ CharacterRecord readCharacterRecord(std::string_view name) {
 void writeCharacterRecord(std::string_view name, const CharacterRecord& r) {
   // The whole text first; then it goes to the file in one piece.
   File f = File::inMemory();
-  using common::writeNumberItem;
-  using common::writeTextItem;
+  using items::writeNumberItem;
+  using items::writeTextItem;
   writeTextItem(f, r.item01);
   writeNumberItem(f, r.item02);
   writeTextItem(f, r.item03);

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 #include "common/failure.h"
-#include "common/files.h"
+#include "items/files.h"
 #include "support/temp_dir.h"
 
 namespace vk::platform {
@@ -180,7 +180,7 @@ TEST(File, OnlyPlainFilesOpen) {
   } catch (const Failure& f) {
     EXPECT_STREQ(f.what(), "fifo is not a plain file");
   }
-  EXPECT_FALSE(vk::common::fileHasData("fifo"));
+  EXPECT_FALSE(vk::items::fileHasData("fifo"));
   EXPECT_TRUE(pathExists("fifo"));  // no file of the door's, so not cleared away either
 }
 

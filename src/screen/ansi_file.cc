@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "caller/door_info.h"
-#include "common/files.h"
-#include "common/text_items.h"
+#include "items/files.h"
+#include "items/text_items.h"
 #include "link/keys.h"
 #include "link/modem.h"
 #include "platform/file.h"
@@ -45,7 +45,7 @@ void setSharedScreenDirectory(std::string directory) { sharedDirectory() = std::
 void showAnsiFile(std::string_view fileName, Flag stopOnBlank) {
   // The node's own screen first (a sysop may give one node its own art), else the shared one.
   std::string path(fileName);
-  if (!common::fileHasData(fileName)) {
+  if (!items::fileHasData(fileName)) {
     std::string shared = sharedDirectory().empty() ? "" : sharedDirectory() + "/" + path;
     if (shared.empty() || fileName.find('/') != std::string_view::npos ||
         !sharedScreenHasData(shared)) {
@@ -63,17 +63,17 @@ void showAnsiFile(std::string_view fileName, Flag stopOnBlank) {
     bool stop = stopOnBlank == kTrue && key == " ";
     // Blanks after the last item are no item: a file that ends in them ends here, rather than
     // failing the whole door on an item that never begins.
-    if (stop || common::onlyBlanksLeft(file)) break;
+    if (stop || items::onlyBlanksLeft(file)) break;
     // The item goes out in pieces as it is read: one of any size costs no more memory than a
     // piece, and between pieces a hang-up or a stop is seen at once.
-    common::ItemPieces state;
+    items::ItemPieces state;
     std::string piece, whole;
     for (bool more = true; more;) {
-      more = common::readTextItemPiece(file, state, piece, kPieceBytes);
+      more = items::readTextItemPiece(file, state, piece, kPieceBytes);
       if (isTrue(doorInfo.directScreen)) {
         link::sendToModem(piece);
         renderAnsiPiece(piece, !more);
-      } else if (whole.size() < common::kLongestItem) {
+      } else if (whole.size() < items::kLongestItem) {
         whole += piece;  // the console device takes a whole item
       }
       if (more) {

@@ -40,6 +40,7 @@ constexpr size_t kInputChunk = 256;
 constexpr int kClosingFlushMillis = 40;
 
 DriverCounts counts;
+std::string* sendSink = nullptr;
 
 // One look at the carrier holds until the system's coarse clock moves on (a few milliseconds at
 // most). The door looks before every character it sends; a system call for each, or even a
@@ -149,7 +150,10 @@ int16_t carrierLost() {
 
 int16_t sendByte(uint8_t byte) {
   ++counts.sends;
-  if (line.fd < 0) return 1;
+  if (line.fd < 0) {
+    if (sendSink) *sendSink += static_cast<char>(byte);
+    return 1;
+  }
   if (line.gaveUp) return 0;
   if (line.telnet) {
     appendTelnetByte(byte, line.out);
@@ -224,6 +228,7 @@ void noteLineAlive() {
 }
 
 DriverCounts driverCounts() { return counts; }
+void captureSendsWithoutPort(std::string* sink) { sendSink = sink; }
 void resetDriverCounts() { counts = DriverCounts{}; }
 
 }  // namespace vk::platform

@@ -1,6 +1,8 @@
 // What tests see of the line driver beyond its operations.
 #pragma once
 
+#include <string>
+
 #include "platform/line/line.h"
 
 namespace vk::platform {
@@ -12,5 +14,8 @@ struct DriverCounts {
 };
 DriverCounts driverCounts();
 void resetDriverCounts();
+/// While no port is open, the bytes sendByte is handed go to `sink` (nullptr: into the void), so
+/// that a test can see what a caller would get without a line.
+void captureSendsWithoutPort(std::string* sink);
 
 }  // namespace vk::platform

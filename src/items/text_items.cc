@@ -1,4 +1,4 @@
-#include "common/text_items.h"
+#include "items/text_items.h"
 
 #include "common/failure.h"
 #include "common/number.h"
@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <string>
 
-namespace vk::common {
+namespace vk::items {
 
 using platform::File;
+using common::numberText;
+using common::roundToInt16;
+using common::roundToInt32;
+using common::scanDecimal;
 
 namespace {
 
@@ -181,4 +185,4 @@ void writeNumberItem(File& file, int32_t value) {
   file.write(line);
 }
 
-}  // namespace vk::common
+}  // namespace vk::items

@@ -1,4 +1,4 @@
-#include "common/files.h"
+#include "items/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,7 +6,7 @@
 
 #include "support/temp_dir.h"
 
-namespace vk::common {
+namespace vk::items {
 namespace {
 
 using vk::testing::pathExists;
@@ -62,4 +62,4 @@ TEST(FileHasData, ReadOnlyFileIsOnlyLookedAt) {
 }
 
 }  // namespace
-}  // namespace vk::common
+}  // namespace vk::items

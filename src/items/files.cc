@@ -1,8 +1,8 @@
-#include "common/files.h"
+#include "items/files.h"
 
 #include "platform/file.h"
 
-namespace vk::common {
+namespace vk::items {
 
 using platform::File;
 using platform::OpenMode;
@@ -24,4 +24,4 @@ bool fileHasData(std::string_view name) {
   return hasData;
 }
 
-}  // namespace vk::common
+}  // namespace vk::items

@@ -20,7 +20,7 @@
 
 #include "platform/file.h"
 
-namespace vk::common {
+namespace vk::items {
 
 /// Longer text items are refused where they are read whole: no item of the door's files needs
 /// more, and memory stays bounded whatever a file holds.
@@ -63,4 +63,4 @@ void writeTextItem(platform::File& file, std::string_view text);
 /// Writes `value` as a minus sign or a blank, its digits, one blank and CR LF: 15 as " 15 ".
 void writeNumberItem(platform::File& file, int32_t value);
 
-}  // namespace vk::common
+}  // namespace vk::items

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace vk::common {
+namespace vk::items {
 
 /// True when a file of that name exists and holds at least one byte. A file that exists but is
 /// empty is deleted and answers false, so after a false answer no file of that name is left
@@ -12,4 +12,4 @@ namespace vk::common {
 /// Never fails.
 bool fileHasData(std::string_view name);
 
-}  // namespace vk::common
+}  // namespace vk::items

@@ -1,4 +1,4 @@
-#include "common/text_items.h"
+#include "items/text_items.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include "common/failure.h"
 #include "support/temp_dir.h"
 
-namespace vk::common {
+namespace vk::items {
 namespace {
 
 using platform::File;
@@ -183,4 +183,4 @@ TEST(TextItems, EveryPrefixReadsOrFailsCleanly) {
 }
 
 }  // namespace
-}  // namespace vk::common
+}  // namespace vk::items
