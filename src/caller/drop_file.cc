@@ -1,11 +1,8 @@
 #include "caller/drop_file.h"
 
-#include "caller/door_info.h"
 #include "common/failure.h"
-#include "items/files.h"
 #include "common/number.h"
-#include "link/debug_log.h"
-#include "platform/console/console.h"
+#include "items/files.h"
 #include "platform/file.h"
 
 namespace vk::caller {
@@ -18,9 +15,7 @@ constexpr size_t kLongestDropFileLine = 256;
 
 std::vector<std::string> readDropFileLines(std::string_view name, int count) {
   if (!items::fileHasData(name)) {
-    doorInfo.errorMessage = std::string(name) + " not found Error!";
-    platform::writeLine(doorInfo.errorMessage);
-    link::writeDebugLog();
+    throw Failure(FailureKind::dropFileMissing, std::string(name) + " not found Error!");
   }
   platform::File f = platform::File::open(name, platform::OpenMode::read);
   std::vector<std::string> lines;

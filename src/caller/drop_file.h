@@ -1,4 +1,4 @@
-// What the three drop-file readers share: reading a drop file line by line, the conversions of
+// What the drop-file readers share: reading a drop file line by line, the conversions of
 // its values, and the path for a drop file that is not there.
 #pragma once
 
@@ -11,9 +11,10 @@ namespace vk::caller {
 
 /// The first `count` lines of the drop file `name` (found whatever its case). A line ends at a
 /// CR, with the LF after it skipped, or at a lone LF, as drop files written on Linux end their
-/// lines; the last line may also end at the end of the file. When the file is missing or empty
-/// (an empty one is deleted), shows "NAME not found Error!" on the local screen, writes it to the
-/// debug log and ends the door. A file shorter than `count` lines raises Failure(readPastEnd).
+/// lines; the last line may also end at the end of the file. A file that is missing or empty (an
+/// empty one is deleted) raises Failure(dropFileMissing) with "NAME not found Error!", which the
+/// start-up shows and logs as it is; a file shorter than `count` lines raises
+/// Failure(readPastEnd).
 std::vector<std::string> readDropFileLines(std::string_view name, int count);
 
 /// The number at the start of a line, rounded half to even to 16 or 32 bits; 0 for a line that

@@ -317,41 +317,33 @@ TEST(DropFiles, EndingEarlyOrBadFailsToTheTrap) {
   }
 }
 
-TEST(DropFiles, MissingOrEmptyFileEndsThroughTheDebugLog) {
+TEST(DropFiles, MissingOrEmptyFileIsReportedNotFound) {
   struct Case {
     const char* file;
     bool empty;
     std::function<void()> read;
     const char* message;
   } cases[] = {
-      {"CHAIN.TXT", false, readChainTxt, "CHAIN.TXT not found Error! Date >"},
-      {"DOOR.SYS", true, readDoorSys, "DOOR.SYS not found Error! Date >"},
-      {"dorinfo1.def", true, [] { readDorinfo(1); }, "DORINFO1.DEF not found Error! Date >"},
-      {"DORINFO0.DEF", false, [] { readDorinfo(10); }, "DORINFO0.DEF not found Error! Date >"},
-      {"door32.sys", true, readDoor32Sys, "DOOR32.SYS not found Error! Date >"},
+      {"CHAIN.TXT", false, readChainTxt, "CHAIN.TXT not found Error!"},
+      {"DOOR.SYS", true, readDoorSys, "DOOR.SYS not found Error!"},
+      {"dorinfo1.def", true, [] { readDorinfo(1); }, "DORINFO1.DEF not found Error!"},
+      {"DORINFO0.DEF", false, [] { readDorinfo(10); }, "DORINFO0.DEF not found Error!"},
+      {"door32.sys", true, readDoor32Sys, "DOOR32.SYS not found Error!"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
     TempDir dir;
     if (c.empty) writeFile(c.file, "");
     resetDoorInfo();
-    platform::resetConsole();
-    // The message stands on the local screen as the door ends.
-    std::string shown = std::string(c.message).substr(0, std::string(c.message).find(" Date"));
-    static std::string expected;
-    expected = shown;
-    EXPECT_EXIT(
-        {
-          std::atexit([] {
-            for (int r = 1; r <= 25; ++r) {
-              if (platform::screen().rowText(r).rfind(expected, 0) == 0) return;
-            }
-            std::_Exit(7);
-          });
-          c.read();
-        },
-        ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(readFile("DEBUG.MUL").substr(0, std::string(c.message).size()), c.message);
+    try {
+      c.read();
+      ADD_FAILURE() << "read without a drop file";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.kind(), FailureKind::dropFileMissing);
+      EXPECT_STREQ(f.what(), c.message);
+    }
     EXPECT_FALSE(pathExists(c.file));  // the empty one is deleted
+    EXPECT_FALSE(pathExists("DEBUG.MUL"));  // logging it is the start-up's part
   }
 }
 

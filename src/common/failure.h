@@ -21,6 +21,7 @@ enum class FailureKind {
   fileNotReadable,  // a file that exists but cannot be read
   badArgument,      // a routine was handed a value outside what it accepts
   tooLong,          // a line or an item longer than any the door reads
+  dropFileMissing,  // the drop file is not there, or empty: "NAME not found Error!"
 };
 
 /// A failure raised to the error trap. `what()` is its reason as the sysop reads it: the file

@@ -52,27 +52,6 @@ constexpr std::string_view kUsage =
     "\n"
     "The door always ends with exit status 0. More in README.md beside its sources.\n";
 
-// The drop file's reader, by kind.
-void readDropFile(DropFileKind kind, int16_t dorinfoNode) {
-  switch (kind) {
-    case DropFileKind::none:
-      fillLocalDefaults();
-      return;
-    case DropFileKind::chainTxt:
-      caller::readChainTxt();
-      return;
-    case DropFileKind::doorSys:
-      caller::readDoorSys();
-      return;
-    case DropFileKind::dorinfo:
-      caller::readDorinfo(dorinfoNode);
-      return;
-    case DropFileKind::door32:
-      caller::readDoor32Sys();
-      return;
-  }
-}
-
 // Local mode plays at the sysop's keyboard alone: without one no key can ever come.
 void endWithoutLocalKeyboard() {
   std::fputs("vkarena: local mode, and no terminal to play at: the door ends (vkarena --help)\n",
@@ -91,6 +70,22 @@ void reportFailure(const std::string& reason) {
     link::writeDebugLog();  // ends the door
   } catch (...) {
     // The log cannot be written: the reason stays on the screen, and the door still ends.
+  }
+}
+
+// A drop file that is not there: its own line on the local screen and in the debug log.
+void reportMissingDropFile(const std::string& message) {
+  doorInfo.errorMessage = message;
+  platform::writeLine(message);
+  try {
+    link::writeDebugLog();  // ends the door
+  } catch (const Failure& f) {
+    if (f.kind() == FailureKind::dropFileMissing) {
+      reportMissingDropFile(f.what());
+    } else {
+      reportFailure(f.what());
+    }  // the log cannot be written: that is the failure to report
+  } catch (...) {
   }
 }
 
@@ -167,6 +162,26 @@ void fillLocalDefaults() {
   doorInfo.bbsName = "Harbor Station";
 }
 
+void readDropFile(DropFileKind kind, int16_t dorinfoNode) {
+  switch (kind) {
+    case DropFileKind::none:
+      fillLocalDefaults();
+      return;
+    case DropFileKind::chainTxt:
+      caller::readChainTxt();
+      return;
+    case DropFileKind::doorSys:
+      caller::readDoorSys();
+      return;
+    case DropFileKind::dorinfo:
+      caller::readDorinfo(dorinfoNode);
+      return;
+    case DropFileKind::door32:
+      caller::readDoor32Sys();
+      return;
+  }
+}
+
 void settleLinkAfterReader(DropFileKind kind) {
   switch (kind) {
     case DropFileKind::none:
@@ -236,7 +251,11 @@ void runUnderErrorTrap(const std::function<void()>& body) {
   try {
     body();
   } catch (const Failure& f) {
-    reportFailure(f.what());
+    if (f.kind() == FailureKind::dropFileMissing) {
+      reportMissingDropFile(f.what());
+    } else {
+      reportFailure(f.what());
+    }
   } catch (const std::exception& e) {
     reportFailure(std::string("the door failed: ") + e.what());
   } catch (...) {

@@ -50,6 +50,11 @@ int16_t dorinfoNodeOf(std::string_view commandLine);
 /// Local mode: no drop file, the sysop is the caller.
 void fillLocalDefaults();
 
+/// Fills the door info record from the drop file of `kind` (DORINFOn.DEF of `dorinfoNode`), or
+/// with the local-mode defaults for none. Raises what the reader raises, Failure(dropFileMissing)
+/// for a drop file that is not there among it.
+void readDropFile(DropFileKind kind, int16_t dorinfoNode);
+
 /// After a drop-file reader has filled the caller fields: the opening speed, local mode for a
 /// caller at the console, and flow control above 2400 bit/s (CHAIN.TXT and DOOR.SYS only).
 void settleLinkAfterReader(DropFileKind kind);

@@ -13,6 +13,7 @@
 #include "caller/door_info.h"
 #include "common/failure.h"
 #include "link/link.h"
+#include "platform/console/console.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
 
@@ -187,6 +188,48 @@ TEST(ErrorTrap, FailureDeepInsideEndsTheDoorWithItsReason) {
                                                "deep   Date >\\d\\d-\\d\\d-\\d{4} "
                                                "\\d\\d:\\d\\d:\\d\\d\r\n")))
       << log;
+}
+
+TEST(ErrorTrap, MissingDropFileEndsThroughTheDebugLog) {
+  struct Case {
+    const char* file;
+    bool empty;
+    DropFileKind kind;
+    const char* message;
+  } cases[] = {
+      {"CHAIN.TXT", false, DropFileKind::chainTxt, "CHAIN.TXT not found Error! Date >"},
+      {"DOOR.SYS", true, DropFileKind::doorSys, "DOOR.SYS not found Error! Date >"},
+      {"door32.sys", true, DropFileKind::door32, "DOOR32.SYS not found Error! Date >"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TempDir dir;
+    if (c.empty) vk::testing::writeFile(c.file, "");
+    resetDoorInfo();
+    platform::resetConsole();
+    // The message stands on the local screen, in the colour it was written in, as the door ends.
+    static std::string expected;
+    expected = std::string(c.message).substr(0, std::string(c.message).find(" Date"));
+    static DropFileKind kind;
+    kind = c.kind;
+    EXPECT_EXIT(
+        {
+          std::atexit([] {
+            for (int r = 1; r <= 25; ++r) {
+              if (platform::screen().rowText(r).rfind(expected, 0) == 0) {
+                if (platform::screen().cell(r, 1).fg != 7) std::_Exit(8);
+                return;
+              }
+            }
+            std::_Exit(7);
+          });
+          runUnderErrorTrap([] { readDropFile(kind, 1); });
+        },
+        ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(vk::testing::readFile("DEBUG.MUL").substr(0, std::string(c.message).size()), c.message);
+    EXPECT_EQ(vk::testing::readFile("DEBUG.MUL").find("  "), std::string::npos);  // as it stands
+    EXPECT_FALSE(pathExists(c.file));  // the empty one is deleted
+  }
 }
 
 TEST(ErrorTrap, AnyExceptionIsTrapped) {
