@@ -6,7 +6,7 @@
 #include "common/text.h"
 #include "game/character_record.h"
 #include "link/keys.h"
-#include "link/pause.h"
+#include "screen/pause.h"
 #include "platform/console/console.h"
 #include "platform/console/key_decoder.h"
 #include "screen/ansi_file.h"
@@ -210,7 +210,7 @@ void runArenaDuel() {
   CharacterRecord record = readCharacterRecord(recordName);
 
   screen::showAnsiFile("vkarena1.ans", kFalse);
-  link::pausePrompt();
+  screen::pausePrompt();
   screen::showAnsiFile("vkarena2.ans", kFalse);
 
   DuelState d = openingDuel(record.hitPoints);
@@ -225,12 +225,12 @@ void runArenaDuel() {
 
   if (d.playerHitPoints < 0) {
     screen::showAnsiFile("ulose.ans", kFalse);
-    link::pausePrompt();
+    screen::pausePrompt();
   }
   if (d.opponentHitPoints < 0) {
     screen::showAnsiFile("uwon.ans", kFalse);
     record.rewardTotal = saturatingAdd32(record.rewardTotal, 1000);
-    link::pausePrompt();
+    screen::pausePrompt();
   }
   record.hitPoints = d.startHitPoints;
   writeCharacterRecord(recordName, record);

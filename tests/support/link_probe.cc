@@ -12,7 +12,7 @@
 #include "game/startup.h"
 #include "link/keys.h"
 #include "link/link.h"
-#include "link/pause.h"
+#include "screen/pause.h"
 #include "platform/console/console.h"
 #include "platform/program.h"
 #include "platform/stop.h"
@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
       }
       link::waitForKey();
     } else {
-      link::pausePrompt();
+      screen::pausePrompt();
       screen::writeColoured("after");
     }
   });

@@ -1,7 +1,7 @@
 // The pause prompt between screens.
 #pragma once
 
-namespace vk::link {
+namespace vk::screen {
 
 /// The prompt the door falls back on when pausePromptText is empty.
 extern const char* const kDefaultPausePrompt;
@@ -11,4 +11,4 @@ extern const char* const kDefaultPausePrompt;
 /// began. Does not return when the caller hangs up meanwhile.
 void pausePrompt();
 
-}  // namespace vk::link
+}  // namespace vk::screen

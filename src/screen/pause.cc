@@ -1,4 +1,4 @@
-#include "link/pause.h"
+#include "screen/pause.h"
 
 #include "caller/door_info.h"
 #include "common/text.h"
@@ -7,7 +7,7 @@
 #include "platform/wait.h"
 #include "screen/colour_output.h"
 
-namespace vk::link {
+namespace vk::screen {
 
 using caller::doorInfo;
 
@@ -16,13 +16,13 @@ const char* const kDefaultPausePrompt =
 
 void pausePrompt() {
   if (doorInfo.pausePromptText.empty()) doorInfo.pausePromptText = kDefaultPausePrompt;
-  screen::writeColoured("\x03" "0" + common::centreText(doorInfo.pausePromptText));
-  while (checkCarrier()) {
-    if (!readKey().empty()) break;
+  writeColoured("\x03" "0" + common::centreText(doorInfo.pausePromptText));
+  while (link::checkCarrier()) {
+    if (!link::readKey().empty()) break;
     platform::waitForInput();
   }
   std::string shown = common::centreText(common::stripColourCodes(doorInfo.pausePromptText));
-  screen::eraseBack(static_cast<int>(shown.size()));
+  eraseBack(static_cast<int>(shown.size()));
 }
 
-}  // namespace vk::link
+}  // namespace vk::screen
