@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "caller/door_info.h"
-#include "platform/console/console.h"
+#include "caller/door_info_testing.h"
+#include "platform/console/console_testing.h"
 #include "screen/ansi_render.h"
 
 namespace {

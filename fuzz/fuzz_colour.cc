@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "caller/door_info.h"
-#include "platform/console/console.h"
+#include "caller/door_info_testing.h"
+#include "platform/console/console_testing.h"
 #include "platform/line/line_testing.h"
 #include "screen/colour_output.h"
 

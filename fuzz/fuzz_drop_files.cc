@@ -10,7 +10,7 @@
 #include <fstream>
 #include <string>
 
-#include "caller/door_info.h"
+#include "caller/door_info_testing.h"
 #include "caller/drop_file_readers.h"
 #include "common/failure.h"
 #include "game/character_record.h"

@@ -1,4 +1,5 @@
 #include "caller/door_info.h"
+#include "caller/door_info_testing.h"
 
 namespace vk::caller {
 

@@ -79,7 +79,4 @@ struct DoorInfo {
 /// The one record of the run. Every part of the door reads and writes its fields directly.
 extern DoorInfo doorInfo;
 
-/// Puts the record back to its state at program start (for tests).
-void resetDoorInfo();
-
 }  // namespace vk::caller

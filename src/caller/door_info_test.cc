@@ -1,4 +1,4 @@
-#include "caller/door_info.h"
+#include "caller/door_info_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "caller/door_info.h"
+#include "caller/door_info_testing.h"
 #include "common/failure.h"
 #include "platform/console/console.h"
 #include "support/drop_files.h"

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "caller/door_info.h"
+#include "caller/door_info_testing.h"
 #include "game/startup.h"
 #include "link/debug_log.h"
-#include "platform/console/console.h"
+#include "platform/console/console_testing.h"
 #include "support/modem_line.h"
 
 namespace vk::caller {

@@ -11,7 +11,7 @@
 
 #include "caller/door_info.h"
 #include "common/failure.h"
-#include "platform/console/console.h"
+#include "platform/console/console_testing.h"
 #include "platform/line/line.h"
 #include "screen/ansi_render.h"
 #include "screen/colour_output.h"

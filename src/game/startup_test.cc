@@ -10,10 +10,10 @@
 #include <regex>
 #include <string>
 
-#include "caller/door_info.h"
+#include "caller/door_info_testing.h"
 #include "common/failure.h"
 #include "link/link.h"
-#include "platform/console/console.h"
+#include "platform/console/console_testing.h"
 #include "platform/file.h"
 #include "support/temp_dir.h"
 

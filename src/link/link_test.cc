@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "caller/door_info.h"
+#include "caller/door_info_testing.h"
 #include "link/debug_log.h"
 #include "link/keys.h"
 #include "link/modem.h"
-#include "platform/console/console.h"
+#include "platform/console/console_testing.h"
 #include "platform/program.h"
 #include "platform/line/line_testing.h"
 #include "support/modem_line.h"

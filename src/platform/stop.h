@@ -31,7 +31,4 @@ void drainStopWake();
 /// True once after the terminal changed size (SIGWINCH).
 bool takeResizeRequest();
 
-/// Forgets a request (for tests).
-void clearStopRequest();
-
 }  // namespace vk::platform

@@ -1,4 +1,5 @@
 #include "platform/stop.h"
+#include "platform/stop_testing.h"
 
 #include <fcntl.h>
 #include <signal.h>

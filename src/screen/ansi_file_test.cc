@@ -5,7 +5,7 @@
 #include <string>
 
 #include "caller/door_info.h"
-#include "platform/console/console.h"
+#include "platform/console/console_testing.h"
 #include "platform/line/line_testing.h"
 #include "screen/ansi_render.h"
 #include "support/modem_line.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "caller/door_info.h"
-#include "platform/console/console.h"
+#include "caller/door_info_testing.h"
+#include "platform/console/console_testing.h"
 #include "support/temp_dir.h"
 
 namespace vk::screen {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "caller/door_info.h"
-#include "platform/console/console.h"
+#include "caller/door_info_testing.h"
+#include "platform/console/console_testing.h"
 #include "platform/line/line_testing.h"
 #include "support/modem_line.h"
 

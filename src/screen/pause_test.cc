@@ -7,7 +7,7 @@
 
 #include "caller/door_info.h"
 #include "link/keys.h"
-#include "platform/console/console.h"
+#include "platform/console/console_testing.h"
 #include "platform/line/line.h"
 #include "support/modem_line.h"
 

@@ -1,10 +1,10 @@
 #include "support/modem_line.h"
 
-#include "caller/door_info.h"
+#include "caller/door_info_testing.h"
 #include "game/startup.h"
 #include "link/keys.h"
 #include "link/link.h"
-#include "platform/console/console.h"
+#include "platform/console/console_testing.h"
 #include "platform/program.h"
 #include "platform/line/line_testing.h"
 

@@ -1,4 +1,5 @@
 #include "platform/console/console.h"
+#include "platform/console/console_testing.h"
 
 #include <cmath>
 #include <cstdio>

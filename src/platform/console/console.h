@@ -64,17 +64,4 @@ int localOutputWaitingFd();
 bool localKeyboardPresent();
 bool localKeyWaiting();
 
-// [SECTION] For tests
-const ScreenModel& screen();
-/// A fresh model and an empty key queue; the terminal is left alone.
-void resetConsole();
-/// Keys that pollLocalKey hands out before any from the terminal, one key per call (a zero
-/// byte takes the byte after it along, as an extended key).
-void queueLocalKeys(std::string_view keys);
-/// How many tones were asked for, and the last one's frequency.
-int tonesPlayed();
-int lastToneFrequency();
-/// Fixes the clock at `when` (nullopt: the system clock again).
-void pinClock(std::optional<std::chrono::system_clock::time_point> when);
-
 }  // namespace vk::platform

@@ -1,4 +1,4 @@
-#include "platform/console/console.h"
+#include "platform/console/console_testing.h"
 
 #include <gtest/gtest.h>
 
