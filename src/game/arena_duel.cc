@@ -208,6 +208,7 @@ int16_t randomUpTo(int16_t n) {
 void runArenaDuel() {
   std::string recordName = findRecordFile();
   CharacterRecord record = readCharacterRecord(recordName);
+  checkRecordWritable(recordName);
 
   screen::showAnsiFile("vkarena1.ans", kFalse);
   screen::pausePrompt();

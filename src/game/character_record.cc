@@ -132,6 +132,8 @@ CharacterRecord readCharacterRecord(std::string_view name) {
   return r;
 }
 
+void checkRecordWritable(std::string_view name) { platform::checkReplaceable(name); }
+
 void writeCharacterRecord(std::string_view name, const CharacterRecord& r) {
   // The whole text first; then it goes to the file in one piece.
   File f = File::inMemory();

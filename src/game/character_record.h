@@ -48,6 +48,10 @@ std::string findRecordFile();
 /// line, or a number line is not such a number; the file is never touched.
 CharacterRecord readCharacterRecord(std::string_view name);
 
+/// Raises as writeCharacterRecord would when the record could not be written back now (the
+/// reason with it), changing nothing: a duel is promised only where its reward can be kept.
+void checkRecordWritable(std::string_view name);
+
 /// Writes the record back in the item file's writing form, replacing the old file in one step:
 /// a failure (raised as Failure) leaves the old record as it was.
 void writeCharacterRecord(std::string_view name, const CharacterRecord& record);

@@ -229,6 +229,7 @@ TEST(RecordFile, WriteBackKeepsOwnerLinksAndHome) {
     bool sameFile;     // the old inode kept (rewritten in place) rather than replaced
     mode_t mode;
     bool dirWritable;  // for the door: the leftover of an earlier run can be cleared
+    bool promised = true;  // the check before the duel finds the record can be written back
   } cases[] = {
       {"the door owns its record: one step", [] {}, 0, {}, true, false, 0644, true},
       {"another user of the record's group: in place",
@@ -252,7 +253,7 @@ TEST(RecordFile, WriteBackKeepsOwnerLinksAndHome) {
          chmod("node3.def", 0644);
          chmod(".", 0555);
        },
-       kDoor, {}, false, true, 0644, false},
+       kDoor, {}, false, true, 0644, false, false},
       {"a disk that is full", [] {}, 0, {}, false, true, 0644, true},
   };
   for (const auto& c : cases) {
@@ -272,18 +273,24 @@ TEST(RecordFile, WriteBackKeepsOwnerLinksAndHome) {
       if (std::string(c.name) == "a disk that is full") limitFileSize(100);
       CharacterRecord r = readCharacterRecord("node3.def");
       r.rewardTotal = 999;
+      int promised = 0;
+      try {
+        checkRecordWritable("node3.def");
+      } catch (const Failure& f) {
+        promised = f.kind() == FailureKind::fileNotWritable ? 20 : 40;
+      }
       try {
         writeCharacterRecord("node3.def", r);
       } catch (const Failure& f) {
-        _exit(f.kind() == FailureKind::fileNotWritable ? 10 : 11);
+        _exit(promised + (f.kind() == FailureKind::fileNotWritable ? 10 : 11));
       }
-      _exit(0);
+      _exit(promised);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     chmod(dir.path().c_str(), 0755);
     ASSERT_TRUE(WIFEXITED(status)) << c.name;
-    EXPECT_EQ(WEXITSTATUS(status), c.written ? 0 : 10) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), (c.written ? 0 : 10) + (c.promised ? 0 : 20)) << c.name;
     struct stat after;
     stat("node3.def", &after);
     EXPECT_EQ(readCharacterRecord("node3.def").rewardTotal, c.written ? 999 : 3000) << c.name;

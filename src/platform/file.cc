@@ -340,7 +340,9 @@ int64_t File::length() {
 
 // [SECTION] Replacing a whole file
 
-void replaceWholeFile(std::string_view name, std::string_view text) {
+namespace {
+
+filesys::ReplaceTarget replacementOf(std::string_view name) {
   std::string path = resolveDosName(name);
   if (path.empty() || path.find('\0') != std::string::npos) {
     throw Failure(FailureKind::badFileName, "\"" + std::string(name) + "\" is no usable file name");
@@ -351,6 +353,22 @@ void replaceWholeFile(std::string_view name, std::string_view text) {
   if (t.exists && !t.plainFile) {
     throw Failure(FailureKind::fileNotWritable, std::string(name) + " is not a plain file");
   }
+  return t;
+}
+
+}  // namespace
+
+void checkReplaceable(std::string_view name) {
+  filesys::ReplaceTarget t = replacementOf(name);
+  std::string reason;
+  if (t.exists && filesys::writableInPlace(t, reason)) return;
+  if (!(t.exists && t.links > 1) && filesys::replaceableInOneStep(t)) return;
+  if (!t.exists && reason.empty()) reason = "its directory takes no new file";
+  throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(reason));
+}
+
+void replaceWholeFile(std::string_view name, std::string_view text) {
+  filesys::ReplaceTarget t = replacementOf(name);
   // One door at a time replaces the file, so the new versions it finds are leftovers.
   int lock = filesys::lockForReplacing(t);
   try {

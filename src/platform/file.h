@@ -106,6 +106,12 @@ class File {
 /// file name; the old contents are left as they were then.
 void replaceWholeFile(std::string_view name, std::string_view text);
 
+/// Raises as replaceWholeFile would when the file `name` could not be replaced now, neither in
+/// one step nor in place: Failure(fileNotWritable) with the reason, Failure(badFileName). Changes
+/// nothing of the file (a file that can be written in place is only opened for writing and
+/// closed); lets a door find out before it promises a change that it cannot keep.
+void checkReplaceable(std::string_view name);
+
 /// Closes every file the door has open, writing out what is buffered; failures are ignored,
 /// since this runs on the way out of the program.
 void closeAllFiles();

@@ -239,6 +239,31 @@ bool replaceInOneStep(std::string_view name, const ReplaceTarget& t, std::string
   return true;
 }
 
+bool writableInPlace(const ReplaceTarget& t, std::string& reason) {
+  int fd = ::open(t.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  return true;
+}
+
+bool replaceableInOneStep(const ReplaceTarget& t) {
+  std::string tmpl = t.dir + leftoverPrefix(t) + "XXXXXX";
+  int fd = mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = true;
+  struct stat mine;
+  if (t.exists) {
+    ok = fstat(fd, &mine) == 0 &&
+         ((mine.st_uid == t.owner && mine.st_gid == t.group) || fchown(fd, t.owner, t.group) == 0);
+  }
+  ::close(fd);
+  unlink(tmpl.c_str());
+  return ok;
+}
+
 void rewriteInPlace(std::string_view name, const ReplaceTarget& t, std::string_view text) {
   int fd = ::open(t.path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | (t.exists ? 0 : O_CREAT), 0666);
   if (fd < 0) {

@@ -82,6 +82,12 @@ void clearLeftovers(const ReplaceTarget& t);
 /// takes no new file, the owner cannot be kept, the rename is refused); raises
 /// Failure(fileNotWritable) naming `name` when the text cannot be written.
 bool replaceInOneStep(std::string_view name, const ReplaceTarget& t, std::string_view text);
+/// True when the file opens for writing (nothing written, nothing cut); else false with the
+/// reason.
+bool writableInPlace(const ReplaceTarget& t, std::string& reason);
+/// True when a new version could be made beside the file with its owner and group; nothing is
+/// left behind.
+bool replaceableInOneStep(const ReplaceTarget& t);
 /// Writes `text` over the file itself from its start, then cuts it to that length and syncs.
 /// Raises Failure(fileNotWritable) naming `name` when that fails.
 void rewriteInPlace(std::string_view name, const ReplaceTarget& t, std::string_view text);

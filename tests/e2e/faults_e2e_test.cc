@@ -205,6 +205,22 @@ TEST(FaultsEndToEnd, FullDiskOrReadOnlyDirectory) {
       chmod(node.dir.at("node3.def").c_str(), 0664);
     }
     node.start(false, limits);
+    if (c.readOnly && !c.recordWritable) {
+      // A record the door cannot write back: the door says so before the duel and promises
+      // nothing.
+      EXPECT_FALSE(node.enterArena()) << c.name;
+      EXPECT_EQ(node.door.wait(), 0) << c.name;
+      auto sysop = node.sysopScreen();
+      bool told = false;
+      for (int r = 1; r <= 25; ++r) {
+        told |= sysop->rowText(r).find("node3.def cannot be written (Permission denied)") != std::string::npos;
+      }
+      EXPECT_TRUE(told) << c.name;
+      EXPECT_EQ(node.received.find("glory"), std::string::npos) << c.name;
+      EXPECT_EQ(node.record(), node.recordBefore) << c.name;
+      chmod(node.dir.path().c_str(), 0755);
+      continue;
+    }
     ASSERT_TRUE(node.enterArena()) << c.name;
     node.pass('x');
     EXPECT_EQ(node.finish(), 0) << c.name;
