@@ -11,6 +11,7 @@
 #include "game/arena_duel.h"
 #include "link/debug_log.h"
 #include "link/link.h"
+#include "link/modem.h"
 #include "platform/console/console.h"
 #include "platform/line/line.h"
 #include "platform/program.h"
@@ -59,6 +60,14 @@ void endWithoutLocalKeyboard() {
   link::exitDoor();
 }
 
+// A caller on a line that is open hears why the call ends, in one plain line: nothing of the
+// failure itself, which is the sysop's business.
+void tellCaller() {
+  if (doorInfo.portState != "OPEN" || isTrue(doorInfo.localMode)) return;
+  if (platform::carrierLost() != 0) return;  // nobody left to tell
+  link::sendToModem("\r\nThe arena is closed just now; the sysop has been told.\r\n");
+}
+
 // The reason on the local screen, where it stays after the end, and in the debug log.
 void reportFailure(const std::string& reason) {
   try {
@@ -66,6 +75,8 @@ void reportFailure(const std::string& reason) {
     platform::writeLine("");
     platform::writeLine(reason);
     platform::setColour(7);
+    link::tellSysop(reason);
+    tellCaller();
     doorInfo.errorMessage = reason + "  ";
     link::writeDebugLog();  // ends the door
   } catch (...) {
@@ -77,14 +88,14 @@ void reportFailure(const std::string& reason) {
 void reportMissingDropFile(const std::string& message) {
   doorInfo.errorMessage = message;
   platform::writeLine(message);
+  std::string reason = message;
+  constexpr std::string_view kSuffix = " Error!";
+  if (reason.size() > kSuffix.size() && reason.ends_with(kSuffix)) reason.resize(reason.size() - kSuffix.size());
+  link::tellSysop(reason);
   try {
     link::writeDebugLog();  // ends the door
   } catch (const Failure& f) {
-    if (f.kind() == FailureKind::dropFileMissing) {
-      reportMissingDropFile(f.what());
-    } else {
-      reportFailure(f.what());
-    }  // the log cannot be written: that is the failure to report
+    reportFailure(f.what());  // the log cannot be written: that is the failure to report
   } catch (...) {
   }
 }

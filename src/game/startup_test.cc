@@ -181,7 +181,7 @@ TEST(ErrorTrap, FailureDeepInsideEndsTheDoorWithItsReason) {
                 failDeepInside(50);
                 vk::testing::writeFile("after.txt", "ran on");
               }),
-              ::testing::ExitedWithCode(0), "^$");
+              ::testing::ExitedWithCode(0), "^vkarena: deep \\(in /[^\n]*\\)\n$");
   EXPECT_FALSE(pathExists("after.txt"));
   std::string log = vk::testing::readFile("DEBUG.MUL");
   EXPECT_TRUE(std::regex_match(log, std::regex("an earlier line\r\n"
@@ -225,7 +225,8 @@ TEST(ErrorTrap, MissingDropFileEndsThroughTheDebugLog) {
           });
           runUnderErrorTrap([] { readDropFile(kind, 1); });
         },
-        ::testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0),
+        "^vkarena: " + expected.substr(0, expected.find(" Error!")) + " in /[^\n]*\n$");
     EXPECT_EQ(vk::testing::readFile("DEBUG.MUL").substr(0, std::string(c.message).size()), c.message);
     EXPECT_EQ(vk::testing::readFile("DEBUG.MUL").find("  "), std::string::npos);  // as it stands
     EXPECT_FALSE(pathExists(c.file));  // the empty one is deleted
@@ -234,8 +235,9 @@ TEST(ErrorTrap, MissingDropFileEndsThroughTheDebugLog) {
 
 TEST(ErrorTrap, AnyExceptionIsTrapped) {
   EXPECT_EXIT(runUnderErrorTrap([] { throw std::bad_alloc(); }), ::testing::ExitedWithCode(0),
-              "^$");
-  EXPECT_EXIT(runUnderErrorTrap([] { throw 42; }), ::testing::ExitedWithCode(0), "^$");
+              "^vkarena: the door failed: std::bad_alloc \\(in /");
+  EXPECT_EXIT(runUnderErrorTrap([] { throw 42; }), ::testing::ExitedWithCode(0),
+              "^vkarena: the door failed \\(in /");
 }
 
 TEST(ErrorTrap, NormalEndAlsoLeavesThroughTheExit) {

@@ -4,6 +4,8 @@
 #include "link/link.h"
 #include "platform/console/console.h"
 #include "platform/file.h"
+#include "platform/line/line.h"
+#include "platform/program.h"
 
 namespace vk::link {
 
@@ -12,6 +14,17 @@ using caller::doorInfo;
 std::string debugLogLine() {
   return doorInfo.errorMessage + doorInfo.doorTitle + " Date >" + platform::dateText() + " " +
          platform::timeText();
+}
+
+void tellSysop(const std::string& reason) {
+  if (platform::standardErrorIsOnLine(doorInfo.line)) return;
+  std::string dir = platform::currentDirectory();
+  std::string line = "vkarena: " + reason;
+  if (!dir.empty()) {
+    bool notFound = line.size() >= 10 && line.compare(line.size() - 10, 10, " not found") == 0;
+    line += notFound ? " in " + dir : " (in " + dir + ")";
+  }
+  platform::sayAtEnd(line);
 }
 
 void writeDebugLog() {

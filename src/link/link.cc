@@ -26,15 +26,26 @@ bool isAcceptedSpeed(int32_t speed) {
 
 namespace {
 
+// A line that cannot be used: "Error Initializing Port!", the reason under it in light red as
+// for every failure, and the end through the debug log.
+[[noreturn]] void endForTheLine(const std::string& reason, const std::string& logged) {
+  platform::writeLine("");
+  platform::writeLine("Error Initializing Port!");
+  platform::setColour(12);
+  platform::writeLine(reason);
+  platform::setColour(7);
+  tellSysop(reason);
+  doorInfo.errorMessage = logged;
+  writeDebugLog();
+}
+
 // After the line was opened: on, or the end with the reason when it could not be.
 void openedOrEnd(const platform::LineOpenResult& opened) {
   if (!opened.ok) {
     // A line that never opened would leave the caller waiting on a door that waits for keys
     // that cannot come: end at once, and tell the sysop which device failed and why.
-    platform::writeLine("");
-    platform::writeLine("Error Initializing Port!");
-    doorInfo.errorMessage = "Error Opening Port! " + opened.device + " (" + opened.reason + ")  ";
-    writeDebugLog();
+    std::string what = opened.device + " (" + opened.reason + ")";
+    endForTheLine("the line cannot be opened: " + what, "Error Opening Port! " + what + "  ");
   }
   doorInfo.portState = "OPEN";
   doorInfo.localMode = kFalse;
@@ -71,10 +82,9 @@ void startLink() {
   }
 
   if (!isAcceptedSpeed(doorInfo.openSpeed)) {
-    platform::writeLine("");
-    platform::writeLine("Error Initializing Port!");
-    doorInfo.errorMessage = "Invalid Baudrate Error!  ";
-    writeDebugLog();
+    endForTheLine("the drop file's speed of " + std::to_string(doorInfo.openSpeed) +
+                      " bit/s is none the serial line opens at (300 to 115200)",
+                  "Invalid Baudrate Error!  ");
   }
 
   openedOrEnd(platform::openPort(doorInfo.serialPort, doorInfo.portIrq, doorInfo.dataBits,

@@ -41,6 +41,7 @@ void sendCharToModem(std::string_view text) {
   checkCarrier();
   doorInfo.errorMessage = "Error Writing Character to Com Port.  ";
   platform::writeLine(doorInfo.errorMessage);
+  tellSysop("the caller's line takes no more characters, though the caller is still on it");
   writeDebugLog();
 }
 

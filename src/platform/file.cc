@@ -384,6 +384,8 @@ void replaceWholeFile(std::string_view name, std::string_view text) {
   filesys::releaseLock(lock);
 }
 
+std::string currentDirectory() { return filesys::workingDirectory(); }
+
 bool fileExists(std::string_view name) {
   std::string path = resolveDosName(name);
   return !path.empty() && filesys::isNonDirectory(path);

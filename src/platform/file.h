@@ -116,6 +116,10 @@ void checkReplaceable(std::string_view name);
 /// since this runs on the way out of the program.
 void closeAllFiles();
 
+/// The door's current directory, where the DOS-style names are found; empty when the system
+/// cannot tell.
+std::string currentDirectory();
+
 /// True when an entry of that name exists (resolved as above) and is not a directory.
 bool fileExists(std::string_view name);
 

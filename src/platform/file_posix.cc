@@ -72,6 +72,15 @@ bool isNonDirectory(const std::string& path) {
 
 bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
+std::string workingDirectory() {
+  std::string dir;
+  if (char* cwd = getcwd(nullptr, 0)) {
+    dir = cwd;
+    free(cwd);
+  }
+  return dir;
+}
+
 // [SECTION] Open files
 
 Opened openPlainFile(const std::string& path, OpenMode mode) {

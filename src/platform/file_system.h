@@ -56,6 +56,7 @@ bool closeFile(int fd, std::string& reason);
 /// True when the path exists and is no directory.
 bool isNonDirectory(const std::string& path);
 bool removeFile(const std::string& path);
+std::string workingDirectory();
 
 /// What a replacement needs to know of the file it replaces.
 struct ReplaceTarget {

@@ -14,6 +14,11 @@ std::string& storedCommandLine() {
   return text;
 }
 
+std::string& lastWord() {
+  static std::string line;
+  return line;
+}
+
 std::vector<void (*)()>& restores() {
   static std::vector<void (*)()> list;
   return list;
@@ -30,6 +35,8 @@ void atProgramEnd(void (*restore)()) {
   if (std::find(list.begin(), list.end(), restore) == list.end()) list.push_back(restore);
 }
 
+void sayAtEnd(std::string line) { lastWord() = std::move(line); }
+
 void endProgram() {
   // A second way in (an exit handler that ends the door again) must not run the restores twice.
   static bool ending = false;
@@ -42,6 +49,7 @@ void endProgram() {
     restore();
   }
   std::fflush(nullptr);
+  if (!lastWord().empty()) std::fprintf(stderr, "%s\n", lastWord().c_str());
   std::exit(0);
 }
 

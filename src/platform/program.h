@@ -16,7 +16,12 @@ const std::string& commandLine();
 /// changes nothing.
 void atProgramEnd(void (*restore)());
 
-/// Runs the registered restores, each once, and ends the program with exit status 0. The door's
+/// A line for standard error once everything is put back at the end (the last one said counts):
+/// what the sysop must read after the door has ended, below its last screen.
+void sayAtEnd(std::string line);
+
+/// Runs the registered restores, each once, writes the line said for the end, and ends the
+/// program with exit status 0. The door's
 /// exit routine ends this way, and so does a stop request served without one.
 [[noreturn]] void endProgram();
 

@@ -282,7 +282,9 @@ TEST(LinesEndToEnd, NothingForTheSysopOnAStandardOutputLine) {
   close(lineSide);
   EXPECT_EQ(node.door.wait(3000), 0);
   node.received += node.line.receive(100);
-  EXPECT_EQ(node.received, "");
+  // The caller hears that the call ends, and nothing of why: not even the sysop's line on
+  // standard error, which is the caller's line here.
+  EXPECT_EQ(node.received, "\r\nThe arena is closed just now; the sysop has been told.\r\n");
   EXPECT_EQ(node.door.output, "");
   std::string log = vk::testing::readFile(node.dir.at("DEBUG.MUL"));
   EXPECT_EQ(log.rfind("node3.def not found  VORTEX KEEP ARENA!!! Date >", 0), 0u) << log;

@@ -159,9 +159,64 @@ TEST(SysopEndToEnd, FailuresSayWhyOnTheScreenAndInTheLog) {
         << c.name << ": " << log;
     EXPECT_TRUE(finalScreenShows(node, c.reason)) << c.name;
     EXPECT_EQ(node.finalSysopRow(25).rfind("Vera Castellan", 0) == 0, c.titled) << c.name;
+    // Once more below the last screen, in sight after the end, with the directory it ran in.
+    std::string word = "vkarena: " + c.reason + (c.reason.ends_with(" not found") ? " in " : " (in ") +
+                       node.dir.path() + (c.reason.ends_with(" not found") ? "" : ")");
+    EXPECT_EQ(node.sysopLastWord(), word) << c.name;
     if (c.file != std::string("node3.def")) {
       EXPECT_EQ(node.record(), node.recordBefore) << c.name;
     }
+  }
+}
+
+// A line that cannot be used: the reason stands under "Error Initializing Port!" and once more
+// below the last screen, not in the debug log alone.
+TEST(SysopEndToEnd, LineFailuresSayWhyUnderTheLine) {
+  struct Case {
+    const char* name;
+    std::function<void(DoorNode&, vk::testing::SpawnLimits&)> prepare;
+    std::string reason;  // with DIR for the node's directory
+  } cases[] = {
+      {"an unsupported speed",
+       [](DoorNode& n, vk::testing::SpawnLimits&) {
+         auto lines = vk::testing::doorSysLines();
+         lines[4] = "600";
+         writeFile(n.dir.at("DOOR.SYS"), vk::testing::joinLines(lines));
+       },
+       "the drop file's speed of 600 bit/s is none the serial line opens at (300 to 115200)"},
+      {"a device that is not there",
+       [](DoorNode& n, vk::testing::SpawnLimits&) {
+         unlink(n.dir.at("COM2").c_str());
+         (void)!symlink("/dev/ttyNOSUCH", n.dir.at("COM2").c_str());
+       },
+       "the line cannot be opened: COM2 (No such file or directory)"},
+      {"a device the door may not open",
+       [](DoorNode& n, vk::testing::SpawnLimits& limits) {
+         limits.uid = 65534;
+         chmod(n.line.linePath().c_str(), 0600);
+         chmod(n.dir.path().c_str(), 0777);
+       },
+       "the line cannot be opened: COM2 (Permission denied)"},
+      {"a bridge that does not answer",
+       [](DoorNode& n, vk::testing::SpawnLimits&) { n.arguments = {"--connect", "127.0.0.1:1", "DOOR.SYS"}; },
+       "the line cannot be opened: 127.0.0.1:1 (Connection refused)"},
+  };
+  for (const auto& c : cases) {
+    DoorNode node(Drop::doorSys, 10);
+    vk::testing::SpawnLimits limits;
+    c.prepare(node, limits);
+    std::string reason = std::regex_replace(c.reason, std::regex("DIR"), node.dir.path());
+    node.start(false, limits);
+    EXPECT_EQ(node.door.wait(3000), 0) << c.name;
+    int at = 0;
+    for (int r = 1; r <= 24 && at == 0; ++r) {
+      if (node.finalSysopRow(r).rfind("Error Initializing Port!", 0) == 0) at = r;
+    }
+    ASSERT_NE(at, 0) << c.name;
+    EXPECT_EQ(node.finalSysopRow(at + 1).rfind(reason.substr(0, 80), 0), 0u)
+        << c.name << ": " << node.finalSysopRow(at + 1);
+    EXPECT_EQ(node.sysopLastWord(), "vkarena: " + reason + " (in " + node.dir.path() + ")") << c.name;
+    chmod(node.dir.path().c_str(), 0755);
   }
 }
 

@@ -214,8 +214,28 @@ std::unique_ptr<VtScreen> DoorNode::sysopScreen() const {
   return vt;
 }
 
+namespace {
+
+// The door's line on standard error below its last screen, as many rows as it took: the text
+// and the rows; none when the rows above the cursor hold none.
+std::pair<std::string, int> lastWordOf(const VtScreen& vt) {
+  for (int rows = 1; rows <= 3; ++rows) {
+    std::string first = vt.lineAboveCursorText(rows);
+    if (first.rfind("vkarena: ", 0) != 0) continue;
+    std::string word;
+    for (int k = rows; k >= 1; --k) word += vt.lineAboveCursorText(k);
+    return {word.substr(0, word.find_last_not_of(' ') + 1), rows};
+  }
+  return {"", 0};
+}
+
+}  // namespace
+
+std::string DoorNode::sysopLastWord() const { return lastWordOf(*sysopScreen()).first; }
+
 std::string DoorNode::finalSysopRow(int row) const {
-  return sysopScreen()->lineAboveCursorText(26 - row);
+  auto vt = sysopScreen();
+  return vt->lineAboveCursorText(26 - row + lastWordOf(*vt).second);
 }
 
 bool DoorNode::enterArena() {

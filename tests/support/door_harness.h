@@ -73,6 +73,9 @@ class DoorNode {
   /// Row `row` of the door's last screen on the sysop's terminal once the door has ended: the
   /// rows stand just above the cursor, where the shell's prompt comes next.
   std::string finalSysopRow(int row) const;
+  /// The line the door wrote on standard error below its last screen once it had ended (what
+  /// the sysop must read), empty when none.
+  std::string sysopLastWord() const;
 
   // [SECTION] A whole game
   /// Plays through both arena screens: waits for the pause prompt, answers it, and waits until

@@ -32,6 +32,11 @@ std::string portDevicePath(int16_t port);
 /// or output that is closed, and a connection that cannot be made are refused.
 LineOpenResult openLine(const LineChoice& choice);
 
+/// True when standard error reaches the caller: it is the open line, or the line `choice` names
+/// (standard output, a handed-down descriptor) before it is open. What is meant for the sysop
+/// must not go there.
+bool standardErrorIsOnLine(const LineChoice& choice);
+
 /// True when `fd` is a TCP socket (the caller's own telnet connection, as a rule).
 bool isTcpSocket(int fd);
 

@@ -295,6 +295,29 @@ LineOpenResult openLine(const LineChoice& choice) {
   return LineOpenResult{true, device, ""};
 }
 
+namespace {
+
+bool sameFile(int a, int b) {
+  if (a < 0 || b < 0) return false;
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool standardErrorIsOnLine(const LineChoice& choice) {
+  int err = STDERR_FILENO;
+  if (sameFile(err, line.fd) || sameFile(err, line.outFd)) return true;
+  switch (choice.kind) {
+    case LineKind::standardStreams: return sameFile(err, STDIN_FILENO) || sameFile(err, STDOUT_FILENO);
+    case LineKind::inheritedDevice:
+    case LineKind::inheritedSocket: return sameFile(err, choice.handle);
+    case LineKind::serialPort:
+    case LineKind::connection: return false;
+  }
+  return false;
+}
+
 bool isTcpSocket(int fd) {
   if (!isSocket(fd)) return false;
   int type = 0;
