@@ -29,7 +29,7 @@ constexpr std::string_view kDoorTitle = "VORTEX KEEP ARENA!!!";
 
 constexpr std::string_view kUsage =
     "Usage: vkarena [--stdio | --connect HOST:PORT] [--raw | --telnet] [DROPFILE]\n"
-    "       vkarena --help | --version\n"
+    "       vkarena --help | -h | --version\n"
     "\n"
     "vkarena is a door game for bulletin-board systems: an arena duel, played over the\n"
     "caller's line in ANSI colour and mirrored on the sysop's terminal.\n"
@@ -108,11 +108,35 @@ std::string normaliseCommandLine(std::string_view raw) {
   return common::upperCaseAscii(raw.substr(start));
 }
 
+bool isDropFileName(std::string_view argument) {
+  size_t slash = argument.find_last_of("/\\");
+  std::string name = common::upperCaseAscii(slash == std::string_view::npos ? argument : argument.substr(slash + 1));
+  if (name == "CHAIN.TXT" || name == "DOOR.SYS" || name == "DOOR32.SYS") return true;
+  return name.size() == 12 && dorinfoNodeOf(name) != 0;
+}
+
+bool isConnectAddress(std::string_view address) {
+  size_t colon = address.rfind(':');
+  if (colon == std::string_view::npos || colon == 0 || colon + 1 >= address.size()) return false;
+  std::string_view host = address.substr(0, colon), port = address.substr(colon + 1);
+  if (host.front() == '[' && (host.size() < 3 || host.back() != ']')) return false;
+  if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos) return false;
+  long n = std::stol(std::string(port));
+  return n >= 1 && n <= 65535;
+}
+
 DoorOptions parseOptions(const std::vector<std::string>& arguments) {
   DoorOptions o;
+  bool banner = false;
+  std::string notUnderstood;
+  auto keep = [&o](const std::string& a) {
+    if (!o.commandLine.empty()) o.commandLine += ' ';
+    o.commandLine += a;
+  };
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
-    if (a == "--help") {
+    std::string upper = common::upperCaseAscii(a);
+    if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
@@ -128,14 +152,34 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
       } else if (a != "--connect") {
         o.connect = a.substr(10);
       }
-      if (o.connect.empty()) o.error = "--connect wants HOST:PORT";
+      if (o.connect.empty()) {
+        if (o.error.empty()) o.error = "--connect wants HOST:PORT";
+      } else if (!isConnectAddress(o.connect) && o.error.empty()) {
+        o.error = "--connect " + o.connect + " is no HOST:PORT";
+      }
+    } else if (upper == "-TKW LIB") {
+      keep(a);  // the credit banner, in one argument
+      banner = true;
+    } else if (upper == "-TKW" && i + 1 < arguments.size() &&
+               common::upperCaseAscii(arguments[i + 1]) == "LIB") {
+      keep(a);
+      keep(arguments[++i]);
+      banner = true;
     } else if (a.rfind("--", 0) == 0 && a.size() > 2) {
-      o.error = "unknown option " + a;
+      if (o.error.empty()) o.error = "unknown option " + a;
+    } else if (isDropFileName(a)) {
+      keep(a);
     } else {
-      if (!o.commandLine.empty()) o.commandLine += ' ';
-      o.commandLine += a;
+      keep(a);
+      if (notUnderstood.empty()) {
+        notUnderstood = (a.empty() ? std::string("an empty argument") : "\"" + a + "\"") +
+                        " is neither an option nor a drop file the door reads (DOOR32.SYS, "
+                        "DOOR.SYS, CHAIN.TXT, DORINFOn.DEF)";
+      }
     }
   }
+  // The credit banner's switch ends the door wherever it stands, before any game could start.
+  if (o.error.empty() && !banner) o.error = notUnderstood;
   if (o.error.empty() && o.stdio && !o.connect.empty()) o.error = "--stdio and --connect name two lines";
   if (o.error.empty() && o.raw && o.telnet) o.error = "--raw and --telnet contradict each other";
   return o;
@@ -281,7 +325,10 @@ void runDoor(const std::vector<std::string>& arguments) {
   platform::setStopHandler(&link::stopDoor);
   static const DoorOptions options = parseOptions(arguments);
   if (!options.error.empty()) {
-    std::fprintf(stderr, "vkarena: %s (vkarena --help)\n", options.error.c_str());
+    // A set-up that says something the door does not understand never starts a game: the BBS
+    // would have the caller wait on a local one.
+    std::string synopsis(kUsage.substr(0, kUsage.find("\n\n") + 1));
+    std::fprintf(stderr, "vkarena: %s\n%s", options.error.c_str(), synopsis.c_str());
     std::exit(0);
   }
   if (options.help || options.version) {

@@ -31,9 +31,15 @@ struct DoorOptions {
 };
 
 /// The options among the arguments: "--stdio", "--connect HOST:PORT" (or "--connect=HOST:PORT"),
-/// "--raw", "--telnet", "--help" and "--version", in any order; every other argument goes to the
-/// command line. An unknown argument that begins with "--" is an error.
+/// "--raw", "--telnet", "--help" (or "-h") and "--version", in any order. The credit banner's
+/// "-TKW LIB" (in any case, one argument or two) and the names of drop files the door reads (in
+/// any directory and case) go to the command line. Anything else is an error: an unknown
+/// option, an address that is no HOST:PORT, an argument that names no drop file.
 DoorOptions parseOptions(const std::vector<std::string>& arguments);
+
+/// True when the argument's last part names a drop file the door reads: CHAIN.TXT, DOOR.SYS,
+/// DOOR32.SYS or a DORINFOn.DEF, in any case.
+bool isDropFileName(std::string_view argument);
 
 /// The command line as the door reads it: leading blanks dropped, a to z made upper case.
 std::string normaliseCommandLine(std::string_view raw);

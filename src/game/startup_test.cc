@@ -81,8 +81,21 @@ TEST(StartUp, OptionsStandApartFromTheCommandLine) {
       {{"--raw", "--stdio", "door32.sys"}, true, true, false, "", "door32.sys", ""},
       {{"--connect", "127.0.0.1:4001", "DOOR.SYS"}, false, false, false, "127.0.0.1:4001", "DOOR.SYS", ""},
       {{"--connect=[::1]:4001", "--telnet", "CHAIN.TXT"}, false, false, true, "[::1]:4001", "CHAIN.TXT", ""},
-      {{"node3", "-TKW", "LIB"}, false, false, false, "", "node3 -TKW LIB", ""},
+      {{"/sbbs/node3/DOOR.SYS", "-tkw", "Lib"}, false, false, false, "", "/sbbs/node3/DOOR.SYS -tkw Lib", ""},
+      {{"-TKW LIB", "c:\\bbs\\dorinfo3.def"}, false, false, false, "", "-TKW LIB c:\\bbs\\dorinfo3.def", ""},
+      // A mistyped set-up never plays at the console while the caller waits.
+      {{"FOO.TXT"}, false, false, false, "", "FOO.TXT", "\"FOO.TXT\" is neither an option nor a drop file the door reads (DOOR32.SYS, DOOR.SYS, CHAIN.TXT, DORINFOn.DEF)"},
+      {{"DOOR.SY"}, false, false, false, "", "DOOR.SY", "\"DOOR.SY\" is neither an option nor a drop file the door reads (DOOR32.SYS, DOOR.SYS, CHAIN.TXT, DORINFOn.DEF)"},
+      {{"DOOR.SYS", "extra"}, false, false, false, "", "DOOR.SYS extra", "\"extra\" is neither an option nor a drop file the door reads (DOOR32.SYS, DOOR.SYS, CHAIN.TXT, DORINFOn.DEF)"},
+      {{"node3", "-TKW", "LIB", "now"}, false, false, false, "", "node3 -TKW LIB now", ""},  // the banner ends it
+      {{"-TKW"}, false, false, false, "", "-TKW", "\"-TKW\" is neither an option nor a drop file the door reads (DOOR32.SYS, DOOR.SYS, CHAIN.TXT, DORINFOn.DEF)"},
+      {{"xDOOR.SYS"}, false, false, false, "", "xDOOR.SYS", "\"xDOOR.SYS\" is neither an option nor a drop file the door reads (DOOR32.SYS, DOOR.SYS, CHAIN.TXT, DORINFOn.DEF)"},
+      {{"--connect", "4001", "DOOR.SYS"}, false, false, false, "4001", "DOOR.SYS", "--connect 4001 is no HOST:PORT"},
+      {{"--connect=bbs:telnet", "DOOR.SYS"}, false, false, false, "bbs:telnet", "DOOR.SYS", "--connect bbs:telnet is no HOST:PORT"},
+      {{"--connect=:4001"}, false, false, false, ":4001", "", "--connect :4001 is no HOST:PORT"},
+      {{"--connect=bbs:70000"}, false, false, false, "bbs:70000", "", "--connect bbs:70000 is no HOST:PORT"},
       {{"--connect"}, false, false, false, "", "", "--connect wants HOST:PORT"},
+      {{"-h"}, false, false, false, "", "", ""},
       {{"--stdoi", "DOOR.SYS"}, false, false, false, "", "DOOR.SYS", "unknown option --stdoi"},
       {{"--stdio", "--connect", "h:1"}, true, false, false, "h:1", "", "--stdio and --connect name two lines"},
       {{"--raw", "--telnet"}, false, true, true, "", "", "--raw and --telnet contradict each other"},
@@ -96,6 +109,7 @@ TEST(StartUp, OptionsStandApartFromTheCommandLine) {
     EXPECT_EQ(o.connect, c.connect) << name;
     EXPECT_EQ(o.commandLine, c.commandLine) << name;
     EXPECT_EQ(o.error, c.error) << name;
+    EXPECT_EQ(o.help, name == "-h") << name;
   }
 }
 

@@ -332,4 +332,32 @@ TEST(SysopEndToEnd, HelpAndVersionAnswerWithoutAGame) {
   EXPECT_EQ(node.record(), node.recordBefore);
 }
 
+// A set-up the door does not understand ends at once with what was not understood and the
+// usage, never with a local game while the caller waits; -h is --help.
+TEST(SysopEndToEnd, AMistypedSetUpNeverStartsAGame) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string said;  // the first line on standard error
+  } cases[] = {
+      {{"FOO.TXT"}, "vkarena: \"FOO.TXT\" is neither an option nor a drop file the door reads"},
+      {{"DOOR.SY"}, "vkarena: \"DOOR.SY\" is neither an option nor a drop file the door reads"},
+      {{"DOOR.SYS", "extra"}, "vkarena: \"extra\" is neither an option nor a drop file the door reads"},
+      {{"--connect", "bbs", "DOOR.SYS"}, "vkarena: --connect bbs is no HOST:PORT"},
+  };
+  for (const auto& c : cases) {
+    DoorNode node(Drop::doorSys, 10);
+    Captured run = runWithoutTerminal(c.args, node.dir.path());
+    EXPECT_EQ(run.status, 0) << c.said;
+    EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("\nUsage: vkarena [--stdio | --connect HOST:PORT]"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "") << c.said;
+    EXPECT_EQ(node.line.receive(50), "") << c.said;
+    EXPECT_FALSE(vk::testing::pathExists(node.dir.at("DEBUG.MUL"))) << c.said;
+  }
+  DoorNode node(Drop::doorSys, 10);
+  Captured help = runWithoutTerminal({"-h"}, node.dir.path());
+  EXPECT_EQ(help.out, runWithoutTerminal({"--help"}, node.dir.path()).out);
+  EXPECT_NE(help.out.find("Usage: vkarena"), std::string::npos);
+}
+
 }  // namespace
