@@ -41,11 +41,16 @@ const Kind kKinds[] = {
 
 const std::string kBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
 
-// What the caller's terminal makes of the bytes: telnet's doubled 255 is one, and the hit
-// points' colours, drawn at random, are all one colour.
+// What the door says first on a telnet line: WILL ECHO, WILL SUPPRESS-GO-AHEAD.
+const std::string kAskCharacterMode = "\xFF\xFB\x01\xFF\xFB\x03";
+
+// What the caller's terminal makes of the bytes: telnet's request for character mode is no
+// text, telnet's doubled 255 is one, and the hit points' colours, drawn at random, are all one
+// colour.
 std::string asTheCallerSees(const std::string& received, bool telnet) {
   std::string s;
-  for (size_t i = 0; i < received.size(); ++i) {
+  size_t from = telnet && received.rfind(kAskCharacterMode, 0) == 0 ? kAskCharacterMode.size() : 0;
+  for (size_t i = from; i < received.size(); ++i) {
     s += received[i];
     if (telnet && received[i] == '\xFF' && i + 1 < received.size() && received[i + 1] == '\xFF') ++i;
   }
@@ -71,6 +76,9 @@ TEST(LinesEndToEnd, WholeGamesAreTheSameOnEveryKind) {
     node.start();
     ASSERT_TRUE(playToAWin(node)) << k.name;
     EXPECT_EQ(node.record(), vk::testing::sampleRecord(10, 4000)) << k.name;
+    // A telnet line is asked into character mode once, first of all; no other line is.
+    EXPECT_EQ(node.received.rfind(kAskCharacterMode, 0) == 0, vk::testing::telnetVia(k.via)) << k.name;
+    EXPECT_EQ(node.received.find(kAskCharacterMode, 1), std::string::npos) << k.name;
     std::string seen = asTheCallerSees(node.received, vk::testing::telnetVia(k.via));
     if (k.via == Via::comPort) {
       serial = seen;

@@ -290,6 +290,7 @@ LineOpenResult openLine(const LineChoice& choice) {
     }
   }
   fresh.telnet = choice.telnet;
+  if (fresh.telnet) fresh.out.assign(kAskCharacterMode);
   line = std::move(fresh);
   registerLineRestore();
   return LineOpenResult{true, device, ""};

@@ -242,7 +242,8 @@ TEST(Lines, TelnetOnASocket) {
   ASSERT_TRUE(openLine(LineChoice{LineKind::inheritedSocket, pair[0], "", true}).ok);
   for (char c : std::string("a\xFF" "b")) sendByte(static_cast<uint8_t>(c));
   flushLineOutput();
-  EXPECT_EQ(readAll(pair[1], 4), "a\xFF\xFF" "b");
+  // Character mode asked for once, first: the door echoes, and keys come one by one.
+  EXPECT_EQ(readAll(pair[1], 10), "\xFF\xFB\x01\xFF\xFB\x03" "a\xFF\xFF" "b");
   std::string keys("\xFF\xFB\x01\xFF\xFA\x18\x00xterm\xFF\xF0" "4\r\n\xFF\xFF", 19);
   ASSERT_EQ(send(pair[1], keys.data(), keys.size(), 0), static_cast<ssize_t>(keys.size()));
   EXPECT_EQ(receiveOnLine(3), "4\r\xFF");

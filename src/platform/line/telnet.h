@@ -21,6 +21,12 @@ class TelnetInput {
   State state_ = State::data;
 };
 
+/// What the door says once at the start of a telnet connection: IAC WILL ECHO, IAC WILL
+/// SUPPRESS-GO-AHEAD. A client in line mode (echoing keys itself, sending them only with Enter)
+/// goes to character mode; one the BBS has put there already takes the repeat as no change. The
+/// answers are commands like any other, taken out of the caller's bytes.
+inline constexpr std::string_view kAskCharacterMode = "\xFF\xFB\x01\xFF\xFB\x03";
+
 /// Appends `byte` as it goes out on a telnet connection: 255 doubled, every other byte as it is.
 inline void appendTelnetByte(uint8_t byte, std::string& out) {
   out += static_cast<char>(byte);
