@@ -55,7 +55,9 @@ constexpr std::string_view kUsage =
 
 // Local mode plays at the sysop's keyboard alone: without one no key can ever come.
 void endWithoutLocalKeyboard() {
-  std::fputs("vkarena: local mode, and no terminal to play at: the door ends (vkarena --help)\n",
+  std::fputs(platform::terminalCannotShowScreen()
+                 ? "vkarena: local mode, and this terminal cannot show the game: the door ends (vkarena --help)\n"
+                 : "vkarena: local mode, and no terminal to play at: the door ends (vkarena --help)\n",
              stderr);
   link::exitDoor();
 }

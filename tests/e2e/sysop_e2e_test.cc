@@ -288,16 +288,27 @@ TEST(SysopEndToEnd, LocalModeWithoutATerminalEndsAtOnce) {
   EXPECT_EQ(c.out, "");
   EXPECT_EQ(node.record(), node.recordBefore);
 
-  // A terminal that cannot place the cursor is as good as none.
-  vk::testing::SpawnLimits dumb;
-  dumb.term = "dumb";
-  node.start(false, dumb);
-  int status = -1;
-  ASSERT_TRUE(node.door.endsWithin(1000, status));
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(node.door.output,
-            "vkarena: the terminal (TERM=dumb) cannot place the cursor; the local screen is off\r\n"
-            "vkarena: local mode, and no terminal to play at: the door ends (vkarena --help)\r\n");
+  // A terminal that cannot show the screen is as good as none, and is named for what it is.
+  struct Case {
+    const char* term;
+    const char* said;
+  } cases[] = {
+      {"dumb", "vkarena: the terminal (TERM=dumb) cannot place the cursor; the local screen is off\r\n"},
+      {"no-such-terminal",
+       "vkarena: the terminal's type (TERM=no-such-terminal) is unknown to this system; the local screen is off\r\n"},
+  };
+  for (const auto& t : cases) {
+    DoorNode local(Drop::local, 10);
+    vk::testing::SpawnLimits limits;
+    limits.term = t.term;
+    local.start(false, limits);
+    int status = -1;
+    ASSERT_TRUE(local.door.endsWithin(1000, status)) << t.term;
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(local.door.output, std::string(t.said) +
+                                     "vkarena: local mode, and this terminal cannot show the game: the door "
+                                     "ends (vkarena --help)\r\n");
+  }
 }
 
 // Over a modem line a dumb terminal only loses the sysop's screen: the caller plays on.

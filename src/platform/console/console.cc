@@ -27,6 +27,7 @@ std::deque<std::string>& keyQueue() {
 }
 
 int toneCount = 0;
+bool terminalUnusable = false;  // a terminal was there, but it cannot show the screen
 int toneFrequency = 0;
 std::optional<std::chrono::system_clock::time_point> pinnedClock;
 
@@ -131,13 +132,26 @@ std::string timeText() {
 void startConsole(bool useTerminal) {
   terminal::StartResult started = useTerminal ? terminal::start() : terminal::StartResult::noTerminal;
   if (started == terminal::StartResult::shown) atProgramEnd(restoreTerminal);
-  if (started == terminal::StartResult::cannotPlaceCursor) {
-    const char* type = std::getenv("TERM");
-    std::fprintf(stderr,
-                 "vkarena: the terminal (TERM=%s) cannot place the cursor; the local screen is "
-                 "off\n",
-                 type && *type ? type : "unset");
+  const char* type = std::getenv("TERM");
+  std::string named = type && *type ? std::string("TERM=") + type : std::string("TERM unset");
+  switch (started) {
+    case terminal::StartResult::shown:
+    case terminal::StartResult::noTerminal:
+      break;
+    case terminal::StartResult::unknownType:
+      std::fprintf(stderr, "vkarena: the terminal's type (%s) is unknown to this system; the local screen is off\n",
+                   named.c_str());
+      break;
+    case terminal::StartResult::cannotPlaceCursor:
+      std::fprintf(stderr, "vkarena: the terminal (%s) cannot place the cursor; the local screen is off\n",
+                   named.c_str());
+      break;
+    case terminal::StartResult::noDatabase:
+      std::fputs("vkarena: the terminal database's library (libtinfo6) is not installed; the local screen is off\n",
+                 stderr);
+      break;
   }
+  terminalUnusable = started != terminal::StartResult::shown && started != terminal::StartResult::noTerminal;
   refreshConsole();
 }
 
@@ -150,6 +164,8 @@ int localInputFd() { return terminal::inputFd(); }
 int localOutputWaitingFd() { return terminal::outputWaitingFd(); }
 
 bool localKeyboardPresent() { return terminal::inputFd() >= 0 || !keyQueue().empty(); }
+
+bool terminalCannotShowScreen() { return terminalUnusable; }
 
 bool localKeyWaiting() { return !keyQueue().empty(); }
 

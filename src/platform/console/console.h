@@ -62,6 +62,9 @@ int localInputFd();
 int localOutputWaitingFd();
 /// True when a key can come from the local keyboard (a terminal, or keys queued by a test).
 bool localKeyboardPresent();
+/// True when standard output is a terminal that cannot show the screen (its type unknown, or one
+/// that cannot place the cursor): the sysop was told so at the start.
+bool terminalCannotShowScreen();
 bool localKeyWaiting();
 
 }  // namespace vk::platform

@@ -218,7 +218,12 @@ void readAvailable() {
 StartResult start() {
   if (term.on) return StartResult::shown;
   if (!system::outputIsTerminal()) return StartResult::noTerminal;
-  if (!loadTerminalCaps(term.caps)) return StartResult::cannotPlaceCursor;
+  switch (loadTerminalCaps(term.caps)) {
+    case TerminalLookup::found: break;
+    case TerminalLookup::unknownType: return StartResult::unknownType;
+    case TerminalLookup::cannotPlaceCursor: return StartResult::cannotPlaceCursor;
+    case TerminalLookup::noDatabase: return StartResult::noDatabase;
+  }
   for (int fg = 0; fg < 16; ++fg) {
     int ansi = kPcToAnsi[fg & 7] + (fg >= 8 && term.caps.colours >= 16 ? 8 : 0);
     term.fgSequence[static_cast<size_t>(fg)] = setForeground(ansi);

@@ -18,7 +18,9 @@ namespace vk::platform::terminal {
 enum class StartResult {
   shown,              // the terminal shows the model from now on
   noTerminal,         // standard output is no terminal
-  cannotPlaceCursor,  // a terminal, but its type is unknown or cannot place the cursor
+  unknownType,        // a terminal of a type the terminal database does not know
+  cannotPlaceCursor,  // a terminal that cannot place the cursor (TERM=dumb)
+  noDatabase,         // a terminal, but the terminal database's library is not installed
 };
 
 /// Takes over the terminal on standard output, with the keyboard on standard input when that is

@@ -20,10 +20,16 @@ struct TerminalCaps {
   bool lateWrap = false;        // ... but only when the next character comes (xterm's way)
 };
 
-/// Looks up $TERM for the terminal on standard output. False when the type is unknown to the
-/// database or cannot place the cursor (TERM=dumb), or the database's library is not installed:
-/// such a terminal cannot show a screen.
-bool loadTerminalCaps(TerminalCaps& caps);
+enum class TerminalLookup {
+  found,              // the terminal can show the screen
+  unknownType,        // the database knows no terminal of that type (or TERM is unset)
+  cannotPlaceCursor,  // a type without cursor addressing, TERM=dumb
+  noDatabase,         // the database's library is not installed
+};
+
+/// Looks up $TERM for the terminal on standard output. Anything but `found` is a terminal that
+/// cannot show a screen.
+TerminalLookup loadTerminalCaps(TerminalCaps& caps);
 
 /// The sequence that puts the cursor at `row`, `column` (counted from 1).
 std::string cursorTo(int row, int column);

@@ -74,11 +74,12 @@ const char* stringCap(const char* name) { return lib.tigetstr(name); }
 
 }  // namespace
 
-bool loadTerminalCaps(TerminalCaps& caps) {
+TerminalLookup loadTerminalCaps(TerminalCaps& caps) {
   int err = 0;
-  if (!loadLibrary() || lib.setupterm(nullptr, 1, &err) != 0) return false;
+  if (!loadLibrary()) return TerminalLookup::noDatabase;
+  if (lib.setupterm(nullptr, 1, &err) != 0) return TerminalLookup::unknownType;
   cupCap = stringCap("cup");
-  if (!present(cupCap)) return false;
+  if (!present(cupCap)) return TerminalLookup::cannotPlaceCursor;
   setafCap = stringCap("setaf");
   setabCap = stringCap("setab");
   caps.clear = withoutPadding(stringCap("clear"));
@@ -93,7 +94,7 @@ bool loadTerminalCaps(TerminalCaps& caps) {
   caps.colours = present(setafCap) && present(setabCap) && colours > 0 ? colours : 0;
   caps.autoMargins = lib.tigetflag("am") > 0;
   caps.lateWrap = lib.tigetflag("xenl") > 0;
-  return true;
+  return TerminalLookup::found;
 }
 
 std::string cursorTo(int row, int column) {
