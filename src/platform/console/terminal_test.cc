@@ -197,15 +197,23 @@ TEST(Terminal, AResizeRepaintsAtOnce) {
 }
 
 // A terminal that cannot place the cursor: one line on standard error, and no screen drawn.
-TEST(Terminal, ATerminalThatCannotPlaceTheCursorIsNamed) {
-  for (const char* type : {"dumb", "no-such-terminal"}) {
+TEST(Terminal, ATerminalThatCannotShowTheScreenIsNamed) {
+  struct Case {
+    const char* type;
+    const char* said;
+  } cases[] = {
+      {"dumb", "vkarena: the terminal (TERM=dumb) cannot place the cursor; the local screen is off\r\n"},
+      {"no-such-terminal",
+       "vkarena: the terminal's type (TERM=no-such-terminal) is unknown to this system; the local screen is off\r\n"},
+  };
+  for (const auto& c : cases) {
+    const char* type = c.type;
     TempDir dir;
     vk::testing::SpawnLimits limits;
     limits.term = type;
     PtyChild probe = vk::testing::spawnOnPty({VK_CONSOLE_PROBE}, dir.path(), 25, 80, "", limits);
     ASSERT_TRUE(probe.pumpUntil([](const std::string& o) { return o.find('\n') != std::string::npos; }));
-    EXPECT_EQ(probe.output, std::string("vkarena: the terminal (TERM=") + type +
-                                ") cannot place the cursor; the local screen is off\r\n");
+    EXPECT_EQ(probe.output, c.said);
     kill(probe.pid, SIGTERM);
     EXPECT_EQ(probe.wait(), 0);
     EXPECT_EQ(probe.output.find('\x1b'), std::string::npos) << type;
