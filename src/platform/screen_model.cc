@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
+#include "common/colours.h"
+
 namespace vk::platform {
 
 namespace {
-
-// ANSI colour digits name red, green and blue in the other order from the PC's palette.
-constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 int clampTo(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); }
 
@@ -131,9 +130,9 @@ void ScreenModel::writeDevice(std::string_view text) {
             } else if (p == 8) {
               base = bg;
             } else if (p >= 30 && p <= 37) {
-              base = kAnsiToPc[p - 30];
+              base = common::pcColour(p - 30);
             } else if (p >= 40 && p <= 47) {
-              bg = kAnsiToPc[p - 40];
+              bg = common::pcColour(p - 40);
             }
           }
           setColour(base + bright + blink, bg);

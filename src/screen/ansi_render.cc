@@ -6,6 +6,7 @@
 #include <string>
 
 #include "caller/door_info.h"
+#include "common/colours.h"
 #include "common/number.h"
 #include "platform/console.h"
 #include "screen/colour_output.h"
@@ -35,9 +36,6 @@ constexpr char kEsc = 27;
 constexpr std::string_view kFinals = "mHfABCDsuKJph";
 // A parameter longer than this cannot name anything the interpreter acts on.
 constexpr size_t kMaxParameter = 64;
-
-// ANSI colour digit to the local colour number.
-constexpr int16_t kAnsiToLocal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 bool isFinal(char c) { return kFinals.find(c) != std::string_view::npos; }
 
@@ -132,9 +130,9 @@ void colourSequence(std::string_view seq) {
       s.ansiForeground = 0;
       s.ansiBackground = 0;
     } else if (p.size() == 2 && p[0] == '3' && p[1] >= '0' && p[1] <= '7') {
-      s.ansiForeground = kAnsiToLocal[p[1] - '0'];
+      s.ansiForeground = static_cast<int16_t>(common::pcColour(p[1] - '0'));
     } else if (p.size() == 2 && p[0] == '4' && p[1] >= '0' && p[1] <= '7') {
-      s.ansiBackground = kAnsiToLocal[p[1] - '0'];
+      s.ansiBackground = static_cast<int16_t>(common::pcColour(p[1] - '0'));
     }
     return true;
   });
