@@ -39,24 +39,11 @@ constexpr size_t kMaxParameter = 64;
 
 bool isFinal(char c) { return kFinals.find(c) != std::string_view::npos; }
 
-// A parameter as a number: an optional sign, digits and an optional fraction; anything that
-// does not begin so reads as 0.
+// A parameter as a number: an optional sign, digits and an optional fraction, but no exponent
+// ("1e2" reads as 1); anything that does not begin so reads as 0.
 double parameterValue(std::string_view p) {
-  std::string clean;
-  size_t i = 0;
-  if (i < p.size() && (p[i] == '+' || p[i] == '-')) {
-    if (p[i] == '-') clean += '-';
-    ++i;
-  }
-  size_t digits = 0;
-  while (i < p.size() && p[i] >= '0' && p[i] <= '9') clean += p[i++], ++digits;
-  if (i < p.size() && p[i] == '.') {
-    clean += p[i++];
-    while (i < p.size() && p[i] >= '0' && p[i] <= '9') clean += p[i++], ++digits;
-  }
-  if (digits == 0) return 0.0;
   double v = 0.0;
-  common::parseDecimal(clean, v);
+  common::scanDecimal(p.substr(0, p.find_first_of("eEdD")), v);
   return v;
 }
 
