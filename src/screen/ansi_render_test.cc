@@ -152,7 +152,8 @@ TEST_F(AnsiRender, ParameterNumbers) {
       {"empty parameters are passed over", "\x1b[5;10H", "\x1b[;;3C", 5, 13},
       {"a move takes its first parameter only", "\x1b[5;10H", "\x1b[2;7C", 5, 12},
       {"a position its first two only", "", "\x1b[3;4;5H", 3, 4},
-      {"[ and ESC part parameters as ; does", "", "\x1b[4[6H\x1b[3\x1b" "9H", 3, 9},
+      {"[ parts parameters as ; does", "", "\x1b[4[6H", 4, 6},
+      {"so does ESC", "", "\x1b[3\x1b" "9H", 3, 9},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -184,6 +185,21 @@ TEST_F(AnsiRender, EraseAndClear) {
   doorInfo.statusLineOn = kFalse;
   renderAnsiLocally("\x1b[2J");
   EXPECT_EQ(screen().rowText(25), std::string(80, ' '));
+}
+
+TEST_F(AnsiRender, OnlyEscTwoJWrittenJustSoClears) {
+  struct Case {
+    std::string seq;
+    bool clears;
+  } cases[] = {
+      {"\x1b[2J", true},    {"\x1b[;2J", false}, {"\x1b[2;J", false},
+      {"\x1b[02J", false},  {"\x1b[2[J", false}, {"\x1b[2;2J", false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    renderAnsiLocally("\x1b[3;1Hkept" + c.seq);
+    EXPECT_EQ(screen().rowText(3).substr(0, 4), c.clears ? "    " : "kept") << c.seq.substr(1);
+  }
 }
 
 TEST_F(AnsiRender, UnrecognisedFinalRunsOnToTheNextFinal) {
