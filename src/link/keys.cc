@@ -35,16 +35,11 @@ bool mayGrowIntoArrow() {
   return taken.size() < 3 && (taken.size() < 2 || taken[1] == '[' || taken[1] == 'O');
 }
 
-// The arrow key that ESC [ x or ESC O x names, as the local keyboard gives it; empty when none.
+// The arrow key that ESC [ x or ESC O x names, as the local keyboard gives it (the key decoder's
+// cursor keys); empty when none.
 std::string arrowKey(std::string_view seq) {
   if (seq.size() != 3 || seq[0] != '\x1b' || (seq[1] != '[' && seq[1] != 'O')) return {};
-  switch (seq[2]) {
-    case 'A': return std::string{'\0', platform::scan::kUp};
-    case 'B': return std::string{'\0', platform::scan::kDown};
-    case 'C': return std::string{'\0', platform::scan::kRight};
-    case 'D': return std::string{'\0', platform::scan::kLeft};
-    default: return {};
-  }
+  return platform::cursorKey(seq[2]);
 }
 
 }  // namespace

@@ -76,6 +76,38 @@ TEST(ReadKey, ModemBytesAreKeysAndArrowsAreOne) {
   EXPECT_EQ(readKey(), std::string("\0;", 2));  // F1 at the console: one key of two bytes
 }
 
+// Each arrow key in both of a terminal's forms, and sequences that the sysop's keyboard would
+// take as keys but the line leaves as bytes.
+TEST(ReadKey, TheLinesArrowKeysAndNothingElse) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> keys;
+  } cases[] = {
+      {"\x1b[A", {std::string("\0H", 2)}},
+      {"\x1b[B", {std::string("\0P", 2)}},
+      {"\x1b[C", {std::string("\0M", 2)}},
+      {"\x1b[D", {std::string("\0K", 2)}},
+      {"\x1bOA", {std::string("\0H", 2)}},
+      {"\x1bOB", {std::string("\0P", 2)}},
+      {"\x1bOC", {std::string("\0M", 2)}},
+      {"\x1bOD", {std::string("\0K", 2)}},
+      {"\x1b[H", {"\x1b", "[", "H"}},
+      {"\x1bOP", {"\x1b", "O", "P"}},
+      {"\x1b[1A", {"\x1b", "[", "1", "A"}},
+      {"\x1b[[A", {"\x1b", "[", "[", "A"}},
+      {"\x1b\x1b[B", {"\x1b", std::string("\0P", 2)}},
+      {"\x1b" "A", {"\x1b", "A"}},
+  };
+  ModemLine line;
+  for (const auto& c : cases) {
+    line.pty.send(c.bytes);
+    // The bytes of one case arrive together: once the first key is there, so are the others.
+    std::vector<std::string> got = {waitForKey()};
+    for (std::string key; !(key = readKey()).empty();) got.push_back(key);
+    EXPECT_EQ(got, c.keys) << c.bytes.substr(1);
+  }
+}
+
 TEST(ReadKey, EachEmptyModemPollTestsTheCarrierOnce) {
   ModemLine line;
   platform::resetDriverCounts();

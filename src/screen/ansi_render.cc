@@ -6,6 +6,7 @@
 #include <string>
 
 #include "caller/door_info.h"
+#include "common/colours.h"
 #include "common/number.h"
 #include "platform/console/console.h"
 #include "screen/colour_output.h"
@@ -36,29 +37,14 @@ constexpr std::string_view kFinals = "mHfABCDsuKJph";
 // A parameter longer than this cannot name anything the interpreter acts on.
 constexpr size_t kMaxParameter = 64;
 
-// ANSI colour digit to the local colour number.
-constexpr int16_t kAnsiToLocal[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 bool isFinal(char c) { return kFinals.find(c) != std::string_view::npos; }
 
-// A parameter as a number: an optional sign, digits and an optional fraction; anything that
-// does not begin so reads as 0.
+// A parameter as a number: an optional sign, digits and an optional fraction, but no exponent
+// ("1e2" reads as 1); anything that does not begin so reads as 0. The number is read from the
+// text before the first exponent letter, so scanDecimal never finds one.
 double parameterValue(std::string_view p) {
-  std::string clean;
-  size_t i = 0;
-  if (i < p.size() && (p[i] == '+' || p[i] == '-')) {
-    if (p[i] == '-') clean += '-';
-    ++i;
-  }
-  size_t digits = 0;
-  while (i < p.size() && p[i] >= '0' && p[i] <= '9') clean += p[i++], ++digits;
-  if (i < p.size() && p[i] == '.') {
-    clean += p[i++];
-    while (i < p.size() && p[i] >= '0' && p[i] <= '9') clean += p[i++], ++digits;
-  }
-  if (digits == 0) return 0.0;
   double v = 0.0;
-  common::parseDecimal(clean, v);
+  common::scanDecimal(p.substr(0, p.find_first_of("eEdD")), v);
   return v;
 }
 
@@ -71,30 +57,25 @@ int16_t roundedParameter(double v) {
   return static_cast<int16_t>(r);
 }
 
-// The parameters of a sequence, as the handlers see them: every character but ";", "[", ESC
-// and the finals that end it goes into the current parameter; at each of those the parameter,
-// when not empty, is handed on; the handler answers false to stop the scan.
-template <typename Handle>
-void scanParameters(std::string_view seq, std::string_view ends, Handle handle) {
-  std::string current;
-  bool truncated = false;
-  for (char c : seq) {
-    if (c == ';' || c == '[' || c == kEsc || ends.find(c) != std::string_view::npos) {
-      if (!current.empty()) {
-        if (!handle(current)) return;
-      }
-      current.clear();
-      truncated = false;
-      continue;
+// The parameters of one sequence, handed out in order: ";", "[" and ESC part them, an empty one
+// is passed over, and of a long one only the first kMaxParameter characters count. They are
+// read one at a time rather than gathered, since a colour sequence acts on every one of its
+// parameters, however many it has.
+struct Parameters {
+  std::string_view rest;  // what lies between the sequence's ESC [ and its final, not read yet
+
+  // The next parameter into `p`; false when none is left.
+  bool next(std::string_view& p) {
+    constexpr std::string_view kSeparators = ";[\x1b";
+    while (!rest.empty()) {
+      size_t end = std::min(rest.find_first_of(kSeparators), rest.size());
+      p = rest.substr(0, std::min(end, kMaxParameter));
+      rest.remove_prefix(std::min(end + 1, rest.size()));
+      if (!p.empty()) return true;
     }
-    if (current.size() < kMaxParameter) {
-      current += c;
-    } else if (!truncated) {
-      truncated = true;
-      current += '\x01';  // marks the parameter as too long to match anything
-    }
+    return false;
   }
-}
+};
 
 void clampTarget() {
   auto& s = ansiScreenState;
@@ -113,87 +94,68 @@ void placeTarget() {
   platform::setCursor(s.targetRow, s.targetColumn);
 }
 
-void colourSequence(std::string_view seq) {
+// One parameter of a colour sequence; parameters the interpreter does not know change nothing.
+void graphicRendition(std::string_view p) {
   auto& s = ansiScreenState;
-  scanParameters(seq, "m", [&](const std::string& p) {
-    if (p == "0") {
-      s.ansiForeground = 7;
-      s.ansiBackground = 0;
-      s.brightPart = 0;
-      s.blinkPart = 0;
-    } else if (p == "1") {
-      s.brightPart = 8;
-    } else if (p == "5") {
-      s.blinkPart = 16;
-    } else if (p == "7") {
-      s.ansiForeground = 0;
-      s.ansiBackground = 7;
-    } else if (p == "8") {
-      s.ansiForeground = 0;
-      s.ansiBackground = 0;
-    } else if (p.size() == 2 && p[0] == '3' && p[1] >= '0' && p[1] <= '7') {
-      s.ansiForeground = kAnsiToLocal[p[1] - '0'];
-    } else if (p.size() == 2 && p[0] == '4' && p[1] >= '0' && p[1] <= '7') {
-      s.ansiBackground = kAnsiToLocal[p[1] - '0'];
-    }
-    return true;
-  });
-  platform::setColour(s.ansiForeground + s.brightPart + s.blinkPart, s.ansiBackground);
+  if (p == "0") {
+    s.ansiForeground = 7;
+    s.ansiBackground = 0;
+    s.brightPart = 0;
+    s.blinkPart = 0;
+  } else if (p == "1") {
+    s.brightPart = 8;
+  } else if (p == "5") {
+    s.blinkPart = 16;
+  } else if (p == "7") {
+    s.ansiForeground = 0;
+    s.ansiBackground = 7;
+  } else if (p == "8") {
+    s.ansiForeground = 0;
+    s.ansiBackground = 0;
+  } else if (p.size() == 2 && p[0] == '3' && p[1] >= '0' && p[1] <= '7') {
+    s.ansiForeground = static_cast<int16_t>(common::pcColour(p[1] - '0'));
+  } else if (p.size() == 2 && p[0] == '4' && p[1] >= '0' && p[1] <= '7') {
+    s.ansiBackground = static_cast<int16_t>(common::pcColour(p[1] - '0'));
+  }
 }
 
-void positionSequence(std::string_view seq) {
+// The cursor `rows` down and `columns` right of where it stands (up and left when negative).
+void moveBy(double rows, double columns) {
   auto& s = ansiScreenState;
-  int given = 0;
-  scanParameters(seq, "Hf", [&](const std::string& p) {
-    int16_t v = roundedParameter(parameterValue(p));
-    if (given == 0) {
-      s.targetRow = v;
-    } else {
-      s.targetColumn = v;
-    }
-    return ++given < 2;
-  });
+  s.targetRow = roundedParameter(platform::cursorRow() + rows);
+  s.targetColumn = roundedParameter(platform::cursorColumn() + columns);
   clampTarget();
   placeTarget();
 }
 
-void moveSequence(std::string_view seq, char final) {
-  auto& s = ansiScreenState;
-  bool moved = false;
-  scanParameters(seq, std::string_view(&final, 1), [&](const std::string& p) {
-    double n = parameterValue(p);
-    double row = platform::cursorRow(), column = platform::cursorColumn();
-    switch (final) {
-      case 'A': row -= n; break;  // CUU: cursor up
-      case 'B': row += n; break;  // CUD: cursor down
-      case 'C': column += n; break;  // CUF: cursor forward
-      case 'D': column -= n; break;  // CUB: cursor back
-    }
-    s.targetRow = roundedParameter(row);
-    s.targetColumn = roundedParameter(column);
-    moved = true;
-    return false;
-  });
-  if (!moved) return;
-  clampTarget();
-  placeTarget();
-}
-
+// Acts on one sequence: ESC [, what stands between, and one of the finals.
 void actOn(std::string_view seq) {
   auto& s = ansiScreenState;
+  Parameters params{seq.substr(2, seq.size() - 3)};
+  std::string_view p;
   switch (seq.back()) {
-    case 'm':  // SGR: colours
-      colourSequence(seq);
+    case 'm':  // SGR: select graphic rendition
+      while (params.next(p)) graphicRendition(p);
+      platform::setColour(s.ansiForeground + s.brightPart + s.blinkPart, s.ansiBackground);
       break;
-    case 'H':  // CUP: cursor position
-    case 'f':  // HVP: the same
-      positionSequence(seq);
+    case 'H':  // CUP: cursor position; a position not given stays as last worked out
+    case 'f':  // HVP: horizontal and vertical position, the same
+      if (params.next(p)) s.targetRow = roundedParameter(parameterValue(p));
+      if (params.next(p)) s.targetColumn = roundedParameter(parameterValue(p));
+      clampTarget();
+      placeTarget();
       break;
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-      moveSequence(seq, seq.back());
+    case 'A':  // CUU: cursor up; without a count it stays
+      if (params.next(p)) moveBy(-parameterValue(p), 0);
+      break;
+    case 'B':  // CUD: cursor down
+      if (params.next(p)) moveBy(parameterValue(p), 0);
+      break;
+    case 'C':  // CUF: cursor forward
+      if (params.next(p)) moveBy(0, parameterValue(p));
+      break;
+    case 'D':  // CUB: cursor back
+      if (params.next(p)) moveBy(0, -parameterValue(p));
       break;
     case 's':  // SCP: save the cursor position
       s.savedRow = static_cast<int16_t>(platform::cursorRow());
@@ -213,13 +175,12 @@ void actOn(std::string_view seq) {
       placeTarget();
       break;
     }
-    case 'J':  // ED: only the whole-screen clear
-      if (seq == "\x1b[2J") {
-        if (isTrue(doorInfo.statusLineOn)) {
-          platform::clearTextRegion();
-        } else {
-          platform::clearScreen();
-        }
+    case 'J':  // ED: erase in display; only ESC [ 2 J, written just so, clears
+      if (seq != "\x1b[2J") break;
+      if (isTrue(doorInfo.statusLineOn)) {
+        platform::clearTextRegion();
+      } else {
+        platform::clearScreen();
       }
       break;
     default:  // p, h: nothing to do locally

@@ -67,6 +67,7 @@ TEST_F(AnsiRender, Colours) {
       {"unknown parameters ignored", "\x1b[0m\x1b[22;39;4;00;31mU", 4, 0},
       {"blinking light red", "\x1b[0;1;5;31;40mB", 28, 0},
       {"no parameters keeps the state", "\x1b[0;32;41m\x1b[mG", 2, 4},
+      {"[ and ESC part parameters", "\x1b[0;1[33\x1b" "44mS", 14, 1},
   };
   for (const auto& c : cases) {
     SetUp();
@@ -125,6 +126,43 @@ TEST_F(AnsiRender, Positions) {
   }
 }
 
+// How a parameter reads as a number: a sign, digits and a fraction, nothing more; and which
+// parameters a sequence hands on.
+TEST_F(AnsiRender, ParameterNumbers) {
+  struct Case {
+    const char* name;
+    std::string setup, seq;
+    int row, col;
+  } cases[] = {
+      {"an exponent is no part of it", "", "\x1b[3;1e2H", 3, 1},
+      {"nor a capital one", "", "\x1b[3;1E+1H", 3, 1},
+      {"nor one written with d", "", "\x1b[2d1;5H", 2, 5},
+      {"a plus sign", "\x1b[5;10H", "\x1b[+3C", 5, 13},
+      {"a minus sign moves the other way", "\x1b[5;10H", "\x1b[-3C", 5, 7},
+      {"a sign alone is 0", "\x1b[5;7H", "\x1b[3;+H", 3, 1},
+      {"a point alone is 0", "\x1b[5;7H", "\x1b[3;.H", 3, 1},
+      {"a fraction without a whole part", "\x1b[5;10H", "\x1b[.5B", 6, 10},
+      {"a point without a fraction", "", "\x1b[4.;6.H", 4, 6},
+      {"a second point ends it", "", "\x1b[2.5.1;6H", 2, 6},
+      {"a blank ends it", "", "\x1b[1 2;6H", 1, 6},
+      {"a letter ends it", "", "\x1b[4x;6H", 4, 6},
+      {"one that does not begin with a number is 0", "\x1b[5;7H", "\x1b[x4;6H", 1, 6},
+      {"only the first 64 characters count", "", "\x1b[" + std::string(64, '0') + "7;6H", 1, 6},
+      {"64 characters count whole", "", "\x1b[" + std::string(63, '0') + "7;6H", 7, 6},
+      {"empty parameters are passed over", "\x1b[5;10H", "\x1b[;;3C", 5, 13},
+      {"a move takes its first parameter only", "\x1b[5;10H", "\x1b[2;7C", 5, 12},
+      {"a position its first two only", "", "\x1b[3;4;5H", 3, 4},
+      {"[ parts parameters as ; does", "", "\x1b[4[6H", 4, 6},
+      {"so does ESC", "", "\x1b[3\x1b" "9H", 3, 9},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    renderAnsiLocally(c.setup + c.seq + "\x1b[s");
+    EXPECT_EQ(ansiScreenState.savedRow, c.row) << c.name;
+    EXPECT_EQ(ansiScreenState.savedColumn, c.col) << c.name;
+  }
+}
+
 TEST_F(AnsiRender, RowTwentyFiveScrollsInsteadOfWritingThere) {
   renderAnsiLocally("top");
   renderAnsiLocally("\x1b[99;99HX");
@@ -147,6 +185,21 @@ TEST_F(AnsiRender, EraseAndClear) {
   doorInfo.statusLineOn = kFalse;
   renderAnsiLocally("\x1b[2J");
   EXPECT_EQ(screen().rowText(25), std::string(80, ' '));
+}
+
+TEST_F(AnsiRender, OnlyEscTwoJWrittenJustSoClears) {
+  struct Case {
+    std::string seq;
+    bool clears;
+  } cases[] = {
+      {"\x1b[2J", true},    {"\x1b[;2J", false}, {"\x1b[2;J", false},
+      {"\x1b[02J", false},  {"\x1b[2[J", false}, {"\x1b[2;2J", false},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    renderAnsiLocally("\x1b[3;1Hkept" + c.seq);
+    EXPECT_EQ(screen().rowText(3).substr(0, 4), c.clears ? "    " : "kept") << c.seq.substr(1);
+  }
 }
 
 TEST_F(AnsiRender, UnrecognisedFinalRunsOnToTheNextFinal) {

@@ -1,6 +1,7 @@
 #include "screen/colour_output.h"
 
 #include "caller/door_info.h"
+#include "common/colours.h"
 #include "common/number.h"
 #include "common/text.h"
 #include "link/modem.h"
@@ -20,9 +21,11 @@ constexpr ColourPair kPairs[37] = {
     {0, 7},  {1, 7},  {14, 7}, {15, 7}, {23, 0}, {30, 0}, {31, 0},
 };
 
-// ANSI colour parts by PC colour 0 to 7.
-constexpr const char* kForegroundPart[8] = {"30;", "34;", "32;", "36;", "31;", "35;", "33;", "37;"};
-constexpr const char* kBackgroundPart[8] = {"40", "44", "42", "46", "41", "45", "43", "47"};
+// The ANSI part that selects PC colour `pc` (0 to 7): "3" and its digit for the foreground, "4"
+// and its digit for the background.
+std::string colourPart(char ground, int pc) {
+  return {ground, static_cast<char>('0' + common::ansiColour(pc))};
+}
 
 // The two screens' halves of writing one piece of text.
 enum class Path { screen, consoleDevice };
@@ -94,8 +97,8 @@ std::string colourString(int16_t f, int16_t b) {
     body = "0;";
     if (bright) body += "1;";
     if (blink) body += "5;";
-    if (g >= 0 && g <= 7) body += kForegroundPart[g];
-    if (b >= 0 && b <= 7) body += kBackgroundPart[b];
+    if (g >= 0 && g <= 7) body += colourPart('3', g) + ";";
+    if (b >= 0 && b <= 7) body += colourPart('4', b);
   }
   return "\x1b[" + body + "m";
 }

@@ -16,11 +16,8 @@ std::string extended(char code) { return std::string{'\0', code}; }
 
 // The key of a CSI sequence's final byte, with the sequence's first number (1 when none).
 std::string csiKey(char final, int first) {
+  if (std::string key = cursorKey(final); !key.empty()) return key;
   switch (final) {
-    case 'A': return extended(scan::kUp);
-    case 'B': return extended(scan::kDown);
-    case 'C': return extended(scan::kRight);
-    case 'D': return extended(scan::kLeft);
     case 'H': return extended(scan::kHome);
     case 'F': return extended(scan::kEnd);
     case 'P':
@@ -67,6 +64,16 @@ std::string ss3Key(char final) {
 }
 
 }  // namespace
+
+std::string cursorKey(char final) {
+  switch (final) {
+    case 'A': return extended(scan::kUp);
+    case 'B': return extended(scan::kDown);
+    case 'C': return extended(scan::kRight);
+    case 'D': return extended(scan::kLeft);
+    default: return {};
+  }
+}
 
 void KeyDecoder::feed(std::string_view bytes) {
   size_t room = kCapacity - size_;

@@ -20,6 +20,10 @@ inline constexpr char kHome = 71, kUp = 72, kPageUp = 73, kLeft = 75, kRight = 7
                       kDown = 80, kPageDown = 81, kInsert = 82, kDelete = 83;
 }  // namespace scan
 
+/// The cursor key whose sequence ends in `final` (ESC [ A, ESC O A and so on): for A, B, C and D
+/// the byte 0 and the scan code of up, down, right and left; empty for any other byte.
+std::string cursorKey(char final);
+
 class KeyDecoder {
  public:
   /// With `utf8`, characters arrive as UTF-8 and come out as code page 437 bytes (characters

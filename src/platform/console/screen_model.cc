@@ -1,15 +1,85 @@
 #include "platform/console/screen_model.h"
 
 #include <algorithm>
+#include <utility>
+
+#include "common/colours.h"
 
 namespace vk::platform {
 
 namespace {
 
-// ANSI colour digits name red, green and blue in the other order from the PC's palette.
-constexpr int kAnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-
 int clampTo(int v, int lo, int hi) { return std::max(lo, std::min(hi, v)); }
+
+constexpr uint8_t kEsc = 27;
+
+// One ESC [ sequence for the console device: its final byte and its first 16 parameters, each
+// a number held at 9999 at most. An empty or missing parameter reads as 0.
+struct DeviceSequence {
+  static constexpr int kMaxParameters = 16;
+  char final = 0;
+  int count = 1;  // parameters, an empty one included ("5;" has two)
+  int value[kMaxParameters] = {};
+};
+
+// Reads the sequence whose ESC [ stands just before `text`: digits and ";" up to the final byte
+// (0x40 to 0x7E), passing over any other byte. Parameters past the 16th are dropped. Returns the
+// length up to and including the final, or 0 when the text ends first.
+size_t collectSequence(std::string_view text, DeviceSequence& seq) {
+  constexpr int kMax = DeviceSequence::kMaxParameters;
+  int k = 0;  // the parameter being read; kMax once past the last one kept
+  for (size_t j = 0; j < text.size(); ++j) {
+    char b = text[j];
+    if (b >= '0' && b <= '9') {
+      if (k < kMax) seq.value[k] = std::min(9999, seq.value[k] * 10 + (b - '0'));
+      continue;
+    }
+    if (b == ';') {
+      k = std::min(k + 1, kMax);
+      continue;
+    }
+    if (b >= 0x40 && b <= 0x7E) {
+      seq.final = b;
+      seq.count = std::min(k + 1, kMax);
+      return j + 1;
+    }
+  }
+  return 0;
+}
+
+struct Colours {
+  int fg, bg;
+};
+
+// The colours after an SGR sequence's parameters, taken in order from `colours`.
+Colours graphicRendition(Colours colours, const DeviceSequence& seq) {
+  int base = colours.fg & 7, bright = colours.fg & 8, blink = colours.fg & 16, bg = colours.bg;
+  for (int k = 0; k < seq.count; ++k) {
+    int p = seq.value[k];
+    switch (p) {
+      case 0:  // everything off: white on black
+        base = 7, bright = 0, blink = 0, bg = 0;
+        break;
+      case 1:  // bold: the bright colours
+        bright = 8;
+        break;
+      case 5:  // blink
+        blink = 16;
+        break;
+      case 7:  // reverse
+        std::swap(base, bg);
+        break;
+      case 8:  // concealed: the foreground as the background
+        base = bg;
+        break;
+      default:
+        if (p >= 30 && p <= 37) base = common::pcColour(p - 30);  // foreground
+        if (p >= 40 && p <= 47) bg = common::pcColour(p - 40);    // background
+        break;
+    }
+  }
+  return Colours{base + bright + blink, bg};
+}
 
 }  // namespace
 
@@ -89,74 +159,41 @@ void ScreenModel::writeLine(std::string_view text) {
 }
 
 void ScreenModel::writeDevice(std::string_view text) {
-  size_t i = 0;
-  while (i < text.size()) {
-    uint8_t c = static_cast<uint8_t>(text[i]);
-    if (c == 27 && i + 1 < text.size() && text[i + 1] == '[') {
-      // Collect the parameters up to the final letter; a sequence cut off by the end of the
-      // text is dropped.
-      constexpr int kMaxParams = 16;
-      int params[kMaxParams] = {};
-      bool given[kMaxParams] = {};
-      int count = 1;
-      size_t j = i + 2;
-      for (; j < text.size(); ++j) {
-        char p = text[j];
-        if (p >= '0' && p <= '9') {
-          if (count <= kMaxParams) {
-            params[count - 1] = std::min(9999, params[count - 1] * 10 + (p - '0'));
-            given[count - 1] = true;
-          }
-        } else if (p == ';') {
-          ++count;
-        } else if (p >= 0x40 && p <= 0x7E) {
-          break;
-        }
-      }
-      if (j >= text.size()) return;
-      count = std::min(count, kMaxParams);
-      switch (text[j]) {
+  for (size_t i = 0; i < text.size();) {
+    auto c = static_cast<uint8_t>(text[i]);
+    if (c == kEsc && i + 1 < text.size() && text[i + 1] == '[') {
+      DeviceSequence seq;
+      size_t length = collectSequence(text.substr(i + 2), seq);
+      if (length == 0) return;  // cut off by the end of the text: dropped
+      switch (seq.final) {
         case 'm': {  // SGR: select graphic rendition
-          int base = fg_ & 7, bright = fg_ & 8, blink = fg_ & 16, bg = bg_;
-          for (int k = 0; k < count; ++k) {
-            int p = given[k] ? params[k] : 0;
-            if (p == 0) {
-              base = 7, bright = 0, blink = 0, bg = 0;
-            } else if (p == 1) {
-              bright = 8;
-            } else if (p == 5) {
-              blink = 16;
-            } else if (p == 7) {
-              std::swap(base, bg);
-            } else if (p == 8) {
-              base = bg;
-            } else if (p >= 30 && p <= 37) {
-              base = kAnsiToPc[p - 30];
-            } else if (p >= 40 && p <= 47) {
-              bg = kAnsiToPc[p - 40];
-            }
-          }
-          setColour(base + bright + blink, bg);
+          Colours colours = graphicRendition(Colours{fg_, bg_}, seq);
+          setColour(colours.fg, colours.bg);
           break;
         }
-        case 'H':  // CUP: cursor position
-        case 'f':  // HVP: the same
-          setCursor(given[0] ? params[0] : 1, count > 1 && given[1] ? params[1] : 1);
+        case 'H':  // CUP: cursor position; 0 or none is the first row or column
+        case 'f':  // HVP: horizontal and vertical position, the same
+          setCursor(seq.value[0], seq.value[1]);
           break;
         default:  // anything else is not the console device's business
           break;
       }
-      i = j + 1;
+      i += 2 + length;
       continue;
     }
-    if (c == 8) {
-      if (column_ > 1) column_ = std::min(column_ - 1, kColumns);
-    } else if (c == 10) {
-      lineFeed();
-    } else if (c == 13) {
-      column_ = 1;
-    } else {
-      putChar(c);
+    switch (c) {
+      case 8:  // BS: back one column, no further left than the first
+        if (column_ > 1) column_ = std::min(column_ - 1, kColumns);
+        break;
+      case 10:  // LF: line feed
+        lineFeed();
+        break;
+      case 13:  // CR: carriage return
+        column_ = 1;
+        break;
+      default:
+        putChar(c);
+        break;
     }
     ++i;
   }

@@ -120,6 +120,38 @@ TEST(ScreenModel, DeviceColourStrings) {
   }
 }
 
+// What the console device makes of sequences the door never sends.
+TEST(ScreenModel, DeviceOddSequences) {
+  std::string sixteenResets;
+  for (int k = 0; k < 16; ++k) sixteenResets += "0;";
+  struct Case {
+    const char* name;
+    std::string text;
+    int fg, bg, row, column;
+  } cases[] = {
+      {"the 16th parameter counts", "\x1b[" + sixteenResets.substr(2) + "31m", 4, 0, 10, 20},
+      {"parameters past the 16th are dropped", "\x1b[" + sixteenResets + "31m", 7, 0, 10, 20},
+      {"other bytes are passed over", "\x1b[0;1?;3 3m", 14, 0, 10, 20},
+      {"an empty parameter reads as 0", "\x1b[1;;44m", 7, 1, 10, 20},
+      {"no parameter resets", "\x1b[m", 7, 0, 10, 20},
+      {"a huge number is held", "\x1b[99999999999999999;4H", 3, 5, 25, 4},
+      {"an empty row is the first", "\x1b[;7H", 3, 5, 1, 7},
+      {"no column is the first", "\x1b[6H", 3, 5, 6, 1},
+      {"a third parameter is passed over", "\x1b[2;3;4H", 3, 5, 2, 3},
+      {"[ is a final of its own", "\x1b[5[7H", 3, 5, 10, 22},
+  };
+  for (const auto& c : cases) {
+    ScreenModel m;
+    m.setColour(3, 5);
+    m.setCursor(10, 20);
+    m.writeDevice(c.text);
+    EXPECT_EQ(m.foreground(), c.fg) << c.name;
+    EXPECT_EQ(m.background(), c.bg) << c.name;
+    EXPECT_EQ(m.cursorRow(), c.row) << c.name;
+    EXPECT_EQ(m.cursorColumn(), c.column) << c.name;
+  }
+}
+
 TEST(ScreenModel, DeviceCursorAndControlCharacters) {
   ScreenModel m;
   m.writeDevice("\x1b[22;30H");
