@@ -9,7 +9,7 @@
 
 #include "caller/door_info_testing.h"
 #include "platform/console/console_testing.h"
-#include "screen/ansi_render.h"
+#include "screen/ansi_render_testing.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "common/failure.h"
 #include "platform/console/console_testing.h"
 #include "platform/line/line.h"
-#include "screen/ansi_render.h"
+#include "screen/ansi_render_testing.h"
 #include "screen/colour_output.h"
 #include "support/modem_line.h"
 #include "support/temp_dir.h"

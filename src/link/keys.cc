@@ -1,4 +1,5 @@
 #include "link/keys.h"
+#include "link/keys_testing.h"
 
 #include <chrono>
 #include <string_view>

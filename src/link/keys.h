@@ -16,9 +16,6 @@ std::string readKey();
 /// milliseconds at most for the rest of such a sequence. Any other byte is a key of its own.
 std::string readModemKey();
 
-/// Drops bytes taken from the line that were not handed out yet (for tests).
-void forgetTakenBytes();
-
 /// Where the last key that readKey returned came from.
 enum class KeySource { none, local, modem };
 KeySource lastKeySource();

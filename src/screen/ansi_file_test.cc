@@ -7,7 +7,7 @@
 #include "caller/door_info.h"
 #include "platform/console/console_testing.h"
 #include "platform/line/line_testing.h"
-#include "screen/ansi_render.h"
+#include "screen/ansi_render_testing.h"
 #include "support/modem_line.h"
 
 namespace vk::screen {

@@ -1,4 +1,5 @@
 #include "screen/ansi_render.h"
+#include "screen/ansi_render_testing.h"
 
 #include <algorithm>
 #include <cmath>

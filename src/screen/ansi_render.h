@@ -35,7 +35,4 @@ void renderAnsiLocally(std::string_view text);
 /// would, but that of a sequence longer than 1 KiB only the first KiB counts.
 void renderAnsiPiece(std::string_view piece, bool last);
 
-/// Back to the state at program start (for tests).
-void resetAnsiScreenState();
-
 }  // namespace vk::screen

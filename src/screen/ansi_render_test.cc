@@ -1,4 +1,4 @@
-#include "screen/ansi_render.h"
+#include "screen/ansi_render_testing.h"
 
 #include <gtest/gtest.h>
 

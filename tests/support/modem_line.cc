@@ -2,7 +2,7 @@
 
 #include "caller/door_info_testing.h"
 #include "game/startup.h"
-#include "link/keys.h"
+#include "link/keys_testing.h"
 #include "link/link.h"
 #include "platform/console/console_testing.h"
 #include "platform/program.h"

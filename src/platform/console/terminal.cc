@@ -4,6 +4,7 @@
 #include <chrono>
 #include <memory>
 
+#include "common/colours.h"
 #include "platform/console/cp437.h"
 #include "platform/console/key_decoder.h"
 #include "platform/stop.h"
@@ -16,8 +17,6 @@ namespace {
 
 // [SECTION] State
 
-// The PC palette's first eight colours in ANSI's numbering (which swaps red and blue).
-constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // A cell no model cell equals: what the terminal shows there is not known.
 constexpr Cell kUnknown{0, 0xFF, 0xFF};
 // How long the end waits for a terminal that takes no output, and how long a lone ESC from the
@@ -225,10 +224,10 @@ StartResult start() {
     case TerminalLookup::noDatabase: return StartResult::noDatabase;
   }
   for (int fg = 0; fg < 16; ++fg) {
-    int ansi = kPcToAnsi[fg & 7] + (fg >= 8 && term.caps.colours >= 16 ? 8 : 0);
+    int ansi = common::ansiColour(fg & 7) + (fg >= 8 && term.caps.colours >= 16 ? 8 : 0);
     term.fgSequence[static_cast<size_t>(fg)] = setForeground(ansi);
   }
-  for (int bg = 0; bg < 8; ++bg) term.bgSequence[static_cast<size_t>(bg)] = setBackground(kPcToAnsi[bg]);
+  for (int bg = 0; bg < 8; ++bg) term.bgSequence[static_cast<size_t>(bg)] = setBackground(common::ansiColour(bg));
   term.keyboard = system::take();
   querySize();
   term.shown = std::make_unique<std::array<std::array<Cell, kColumns>, kRows>>();
