@@ -11,10 +11,13 @@ namespace {
 // More than any field of a drop file needs (the longest is a 40-character name; a number of
 // 250 digits is as much too large for its field as a longer one).
 constexpr size_t kLongestDropFileLine = 256;
+bool lookOnly = false;
 }  // namespace
 
+void lookAtDropFilesOnly(bool on) { lookOnly = on; }
+
 std::vector<std::string> readDropFileLines(std::string_view name, int count) {
-  if (!items::fileHasData(name)) {
+  if (!(lookOnly ? items::fileHasDataLookingOnly(name) : items::fileHasData(name))) {
     throw Failure(FailureKind::dropFileMissing, std::string(name) + " not found Error!");
   }
   platform::File f = platform::File::open(name, platform::OpenMode::read);

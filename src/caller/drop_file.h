@@ -17,6 +17,10 @@ namespace vk::caller {
 /// Failure(readPastEnd).
 std::vector<std::string> readDropFileLines(std::string_view name, int count);
 
+/// With `on`, drop files are only looked at: an empty one counts as missing but stays where it is
+/// (the self-check reads them this way).
+void lookAtDropFilesOnly(bool on);
+
 /// The number at the start of a line, rounded half to even to 16 or 32 bits; 0 for a line that
 /// holds no number. Raises Failure(overflow) for a number too large for the field.
 int16_t lineNumber16(std::string_view line);

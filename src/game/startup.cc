@@ -9,6 +9,7 @@
 #include "common/failure.h"
 #include "common/text.h"
 #include "game/arena_duel.h"
+#include "game/self_check.h"
 #include "link/debug_log.h"
 #include "link/link.h"
 #include "link/modem.h"
@@ -142,6 +143,8 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
+    } else if (a == "--check") {
+      o.check = true;
     } else if (a == "--stdio") {
       o.stdio = true;
     } else if (a == "--raw") {
@@ -335,6 +338,10 @@ void runDoor(const std::vector<std::string>& arguments) {
   }
   if (options.help || options.version) {
     std::fputs(options.help ? kUsage.data() : "vkarena " VK_VERSION "\n", stdout);
+    std::exit(0);
+  }
+  if (options.check) {
+    runSelfCheck(options);
     std::exit(0);
   }
   // The sysop's terminal shows the local screen, but when standard output is the caller's line.

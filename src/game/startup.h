@@ -22,6 +22,7 @@ enum class DropFileKind : int16_t {
 struct DoorOptions {
   bool help = false;     // --help: the usage, no game
   bool version = false;  // --version: the version, no game
+  bool check = false;    // --check: the self-check, no game
   bool stdio = false;    // --stdio: standard input and output are the line
   std::string connect;   // --connect HOST:PORT: the door connects to the BBS, and that is the line
   bool raw = false;      // --raw: no telnet where it would be assumed

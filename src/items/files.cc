@@ -24,4 +24,12 @@ bool fileHasData(std::string_view name) {
   return hasData;
 }
 
+bool fileHasDataLookingOnly(std::string_view name) {
+  auto f = File::tryOpen(name, OpenMode::read);
+  if (!f) return false;
+  bool hasData = f->length() >= 1;
+  f->close();
+  return hasData;
+}
+
 }  // namespace vk::items

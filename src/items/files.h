@@ -12,4 +12,7 @@ namespace vk::items {
 /// Never fails.
 bool fileHasData(std::string_view name);
 
+/// The same, looking only: an empty file is left where it is, a missing one is not created.
+bool fileHasDataLookingOnly(std::string_view name);
+
 }  // namespace vk::items

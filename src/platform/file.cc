@@ -367,6 +367,21 @@ void checkReplaceable(std::string_view name) {
   throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(reason));
 }
 
+bool appendable(std::string_view name, std::string& reason) {
+  std::string path = resolveDosName(name);
+  if (path.empty() || path.find('\0') != std::string::npos) {
+    reason = "no usable file name";
+    return false;
+  }
+  filesys::ReplaceTarget t = filesys::replaceTarget(path);
+  if (t.exists && !t.plainFile) {
+    reason = "not a plain file";
+    return false;
+  }
+  if (t.exists) return filesys::writableInPlace(t, reason);
+  return filesys::directoryTakesNewFile(t.dir, reason);
+}
+
 void replaceWholeFile(std::string_view name, std::string_view text) {
   filesys::ReplaceTarget t = replacementOf(name);
   // One door at a time replaces the file, so the new versions it finds are leftovers.

@@ -112,6 +112,11 @@ void replaceWholeFile(std::string_view name, std::string_view text);
 /// closed); lets a door find out before it promises a change that it cannot keep.
 void checkReplaceable(std::string_view name);
 
+/// True when a line could be appended to the file `name` now (for a missing one: when its
+/// directory takes a new file), found without creating or changing anything; else false with the
+/// reason.
+bool appendable(std::string_view name, std::string& reason);
+
 /// Closes every file the door has open, writing out what is buffered; failures are ignored,
 /// since this runs on the way out of the program.
 void closeAllFiles();

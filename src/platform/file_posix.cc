@@ -258,6 +258,12 @@ bool writableInPlace(const ReplaceTarget& t, std::string& reason) {
   return true;
 }
 
+bool directoryTakesNewFile(const std::string& dir, std::string& reason) {
+  if (access(dir.empty() ? "." : dir.c_str(), W_OK | X_OK) == 0) return true;
+  reason = std::strerror(errno);
+  return false;
+}
+
 bool replaceableInOneStep(const ReplaceTarget& t) {
   std::string tmpl = t.dir + leftoverPrefix(t) + "XXXXXX";
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);

@@ -86,6 +86,8 @@ bool replaceInOneStep(std::string_view name, const ReplaceTarget& t, std::string
 /// True when the file opens for writing (nothing written, nothing cut); else false with the
 /// reason.
 bool writableInPlace(const ReplaceTarget& t, std::string& reason);
+/// True when the directory (empty: the current one) takes a new file; else false with the reason.
+bool directoryTakesNewFile(const std::string& dir, std::string& reason);
 /// True when a new version could be made beside the file with its owner and group; nothing is
 /// left behind.
 bool replaceableInOneStep(const ReplaceTarget& t);

@@ -42,6 +42,13 @@ const std::string& sharedScreenDirectory() { return sharedDirectory(); }
 
 void setSharedScreenDirectory(std::string directory) { sharedDirectory() = std::move(directory); }
 
+std::string screenSource(std::string_view fileName) {
+  if (items::fileHasDataLookingOnly(fileName)) return platform::resolveDosName(fileName);
+  std::string shared = sharedDirectory().empty() ? "" : sharedDirectory() + "/" + std::string(fileName);
+  if (shared.empty() || fileName.find('/') != std::string_view::npos || !sharedScreenHasData(shared)) return {};
+  return shared;
+}
+
 void showAnsiFile(std::string_view fileName, Flag stopOnBlank) {
   // The node's own screen first (a sysop may give one node its own art), else the shared one.
   std::string path(fileName);

@@ -18,6 +18,10 @@ namespace vk::screen {
 /// the end of the data does.
 void showAnsiFile(std::string_view fileName, Flag stopOnBlank);
 
+/// Where showAnsiFile would take the screen from, looking only (nothing deleted): the node's own
+/// file's name, the installed one's path, or empty when neither has data.
+std::string screenSource(std::string_view fileName);
+
 /// The directory the installed screens are taken from (share/vkarena of the installation).
 const std::string& sharedScreenDirectory();
 /// Another shared screen directory (for tests); empty: none.

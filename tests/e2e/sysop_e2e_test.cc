@@ -243,7 +243,7 @@ struct Captured {
 };
 
 // The door with standard input from /dev/null and its output in files: no terminal anywhere.
-Captured runWithoutTerminal(const std::vector<std::string>& args, const std::string& dir) {
+Captured runWithoutTerminal(const std::vector<std::string>& args, const std::string& dir, int uid = -1) {
   Captured c;
   std::string outPath = dir + "/stdout.txt", errPath = dir + "/stderr.txt";
   auto t0 = Clock::now();
@@ -256,6 +256,7 @@ Captured runWithoutTerminal(const std::vector<std::string>& args, const std::str
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (uid >= 0 && (setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0)) _exit(125);
     if (chdir(dir.c_str()) != 0) _exit(126);
     std::vector<char*> argv{const_cast<char*>(VK_DOOR_BINARY)};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -369,6 +370,81 @@ TEST(SysopEndToEnd, AMistypedSetUpNeverStartsAGame) {
   Captured help = runWithoutTerminal({"-h"}, node.dir.path());
   EXPECT_EQ(help.out, runWithoutTerminal({"--help"}, node.dir.path()).out);
   EXPECT_NE(help.out.find("Usage: vkarena"), std::string::npos);
+}
+
+// [SECTION] The self-check
+
+// Every entry of a directory with its size and modification time: what the check must not touch.
+std::string listing(const std::string& dir) {
+  std::string out;
+  std::string command = "cd '" + dir + "' && find . -mindepth 1 -path ./stdout.txt -prune -o -path ./stderr.txt -prune -o -printf '%p %s %T@\\n' | sort";
+  FILE* p = popen(command.c_str(), "r");
+  char buf[512];
+  while (p && fgets(buf, sizeof buf, p)) out += buf;
+  if (p) pclose(p);
+  return out;
+}
+
+// What a visit would meet, reported line by line; nothing changed, nothing sent.
+TEST(SysopEndToEnd, TheSelfCheckReportsAndChangesNothing) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::function<void(DoorNode&)> prepare;
+    int uid;
+    std::vector<std::string> lines;  // each begins a line of the report, DIR for the node's directory
+    std::string verdict;
+  } cases[] = {
+      {"a node that is ready", {"--check", "DOOR.SYS"}, [](DoorNode&) {}, -1,
+       {"drop file    DOOR.SYS: caller \"Vera Castellan\", 38400 bit/s, ",
+        "line         COM2, a link to /dev/pts/", "node.dat     names node3.def",
+        "record       node3.def: hit points 10, reward 3000; can be written back",
+        "screen       vkarena1.ans: the node's own", "screen       uwon.ans: the node's own",
+        "debug log    DEBUG.MUL can be written"},
+       "a visit would start"},
+      {"an empty drop file", {"--check", "door.sys"},
+       [](DoorNode& n) { writeFile(n.dir.at("DOOR.SYS"), ""); }, -1,
+       {"drop file    DOOR.SYS is empty: a visit takes it as missing, and deletes it"},
+       "a visit would not start: DOOR.SYS is empty"},
+      {"a record the door cannot write back", {"--check", "DOOR.SYS"},
+       [](DoorNode& n) {
+         chmod(n.line.linePath().c_str(), 0666);
+         chmod(n.dir.path().c_str(), 0555);
+       },
+       65534,
+       {"line         COM2, a link to /dev/pts/",
+        "record       node3.def: hit points 10, reward 3000; node3.def cannot be written (Permission denied)",
+        "debug log    DEBUG.MUL cannot be written (Permission denied)"},
+       "a visit would not start: node3.def cannot be written (Permission denied)"},
+      {"a screen missing, a handle that is not open", {"--check", "DOOR32.SYS"},
+       [](DoorNode& n) {
+         unlink(n.dir.at("ulose.ans").c_str());
+         auto lines = vk::testing::door32Lines();
+         lines[1] = "987";
+         writeFile(n.dir.at("DOOR32.SYS"), vk::testing::joinLines(lines));
+       },
+       -1,
+       {"line         descriptor 987: not an open descriptor",
+        "screen       ulose.ans: missing; the visit shows \"ulose.ans NOT Found!\" instead"},
+       "a visit would not start: the line cannot be opened: descriptor 987: not an open descriptor"},
+  };
+  for (const auto& c : cases) {
+    DoorNode node(Drop::doorSys, 10);
+    c.prepare(node);
+    std::string before = listing(node.dir.path());
+    Captured run = runWithoutTerminal(c.args, node.dir.path(), c.uid);
+    chmod(node.dir.path().c_str(), 0755);
+    EXPECT_EQ(run.status, 0) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.out.rfind("vkarena ", 0), 0u) << c.name << ": " << run.out;
+    for (const std::string& line : c.lines) {
+      EXPECT_NE(run.out.find("\n" + line), std::string::npos) << c.name << ": " << line << "\n" << run.out;
+    }
+    std::string last = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+    EXPECT_EQ(last, "verdict      " + c.verdict + "\n") << c.name;
+    EXPECT_EQ(listing(node.dir.path()), before) << c.name;  // nothing deleted, made or written
+    EXPECT_EQ(node.line.receive(50), "") << c.name;          // nothing sent to the caller
+  }
 }
 
 }  // namespace

@@ -37,6 +37,14 @@ LineOpenResult openLine(const LineChoice& choice);
 /// must not go there.
 bool standardErrorIsOnLine(const LineChoice& choice);
 
+/// What opening the line of `choice` (for the serial port, port `port`) would meet, found by
+/// looking only: nothing is opened, sent or changed.
+struct LineLook {
+  bool usable = false;
+  std::string what;  // "COM2, a link to /dev/ttyUSB0: a serial device this user may open"
+};
+LineLook lookAtLine(const LineChoice& choice, int16_t port);
+
 /// True when `fd` is a TCP socket (the caller's own telnet connection, as a rule).
 bool isTcpSocket(int fd);
 

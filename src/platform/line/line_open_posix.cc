@@ -319,6 +319,82 @@ bool standardErrorIsOnLine(const LineChoice& choice) {
   return false;
 }
 
+namespace {
+
+// What a descriptor is open on, in a few words; empty when it is not open.
+std::string descriptorKind(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return {};
+  if (S_ISSOCK(st.st_mode)) {
+    int type = 0, listening = 0;
+    socklen_t len = sizeof type;
+    getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len);
+    len = sizeof listening;
+    getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len);
+    if (type != SOCK_STREAM) return "a datagram socket";
+    if (listening) return "a listening socket";
+    sockaddr_storage peer{};
+    len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return "an unconnected socket";
+    return isTcpSocket(fd) ? "a connected TCP socket" : "a connected stream socket";
+  }
+  if (isatty(fd)) {
+    const char* name = ttyname(fd);
+    return std::string("a terminal") + (name ? std::string(" (") + name + ")" : std::string());
+  }
+  if (S_ISCHR(st.st_mode)) return "a device that is no terminal";
+  if (S_ISFIFO(st.st_mode)) return "a pipe";
+  if (S_ISREG(st.st_mode)) return "a plain file";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  return "something that is no line";
+}
+
+}  // namespace
+
+LineLook lookAtLine(const LineChoice& choice, int16_t port) {
+  LineLook look;
+  switch (choice.kind) {
+    case LineKind::serialPort: {
+      std::string path = portDevicePath(port);
+      look.what = path;
+      char target[4096];
+      ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+      if (n > 0) look.what += ", a link to " + std::string(target, static_cast<size_t>(n));
+      struct stat st;
+      if (stat(path.c_str(), &st) != 0) {
+        look.what += ": " + std::string(std::strerror(errno));
+      } else if (!S_ISCHR(st.st_mode)) {
+        look.what += ": not a serial device";
+      } else if (access(path.c_str(), R_OK | W_OK) != 0) {
+        look.what += ": this user may not open it (" + std::string(std::strerror(errno)) + ")";
+      } else {
+        look.what += ": a terminal device this user may open";
+        look.usable = true;
+      }
+      return look;
+    }
+    case LineKind::inheritedDevice:
+    case LineKind::inheritedSocket: {
+      std::string kind = descriptorKind(choice.handle);
+      look.what = "descriptor " + std::to_string(choice.handle) + ": " + (kind.empty() ? "not an open descriptor" : kind);
+      look.usable = !kind.empty();
+      return look;
+    }
+    case LineKind::standardStreams: {
+      std::string in = descriptorKind(STDIN_FILENO), out = descriptorKind(STDOUT_FILENO);
+      look.what = "standard input: " + (in.empty() ? std::string("closed") : in) +
+                  "; standard output: " + (out.empty() ? std::string("closed") : out);
+      look.usable = !in.empty() && !out.empty();
+      return look;
+    }
+    case LineKind::connection:
+      look.what = "a connection to " + choice.address + ", made when the visit starts (not tried now)";
+      look.usable = true;
+      return look;
+  }
+  return look;
+}
+
 bool isTcpSocket(int fd) {
   if (!isSocket(fd)) return false;
   int type = 0;
