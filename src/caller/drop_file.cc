@@ -12,15 +12,24 @@ namespace {
 // 250 digits is as much too large for its field as a longer one).
 constexpr size_t kLongestDropFileLine = 256;
 bool lookOnly = false;
+std::string dropFileDirectory;  // empty: the current directory
 }  // namespace
 
 void lookAtDropFilesOnly(bool on) { lookOnly = on; }
 
+void readDropFilesFrom(std::string directory) { dropFileDirectory = std::move(directory); }
+
+std::string dropFilePath(std::string_view name) {
+  if (dropFileDirectory.empty()) return std::string(name);
+  return dropFileDirectory + (dropFileDirectory.back() == '/' ? "" : "/") + std::string(name);
+}
+
 std::vector<std::string> readDropFileLines(std::string_view name, int count) {
-  if (!(lookOnly ? items::fileHasDataLookingOnly(name) : items::fileHasData(name))) {
+  std::string path = dropFilePath(name);
+  if (!(lookOnly ? items::fileHasDataLookingOnly(path) : items::fileHasData(path))) {
     throw Failure(FailureKind::dropFileMissing, std::string(name) + " not found Error!");
   }
-  platform::File f = platform::File::open(name, platform::OpenMode::read);
+  platform::File f = platform::File::open(path, platform::OpenMode::read);
   std::vector<std::string> lines;
   lines.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {

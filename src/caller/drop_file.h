@@ -17,6 +17,12 @@ namespace vk::caller {
 /// Failure(readPastEnd).
 std::vector<std::string> readDropFileLines(std::string_view name, int count);
 
+/// Drop files are read from `directory` from now on (empty: the current directory, as without
+/// --dir); names in it are still found in any case.
+void readDropFilesFrom(std::string directory);
+/// Where a drop file of that name is read: the name itself, or its path in that directory.
+std::string dropFilePath(std::string_view name);
+
 /// With `on`, drop files are only looked at: an empty one counts as missing but stays where it is
 /// (the self-check reads them this way).
 void lookAtDropFilesOnly(bool on);

@@ -32,21 +32,6 @@ void block(const std::string& why) {
   if (blocker.empty()) blocker = why;
 }
 
-std::string dropFileName(DropFileKind kind, int16_t node) {
-  switch (kind) {
-    case DropFileKind::none: return {};
-    case DropFileKind::chainTxt: return "CHAIN.TXT";
-    case DropFileKind::doorSys: return "DOOR.SYS";
-    case DropFileKind::door32: return "DOOR32.SYS";
-    case DropFileKind::dorinfo: {
-      if (node == 1) return "DORINFO1.DEF";
-      char n = node == 10 ? '0' : node < 10 ? static_cast<char>('0' + node) : static_cast<char>('A' + node - 11);
-      return std::string("DORINFO") + n + ".DEF";
-    }
-  }
-  return {};
-}
-
 std::string trimmed(std::string_view text) {
   size_t end = text.find_last_not_of(' ');
   return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
@@ -68,7 +53,7 @@ std::string callerText(DropFileKind kind) {
 }
 
 bool checkDropFile(DropFileKind kind, int16_t node) {
-  std::string name = dropFileName(kind, node);
+  std::string name = dropFileNameOf(kind, node);
   if (kind == DropFileKind::none) {
     fillLocalDefaults();
     report("drop file", "none named: local mode, the sysop plays at this terminal");
@@ -80,7 +65,7 @@ bool checkDropFile(DropFileKind kind, int16_t node) {
   } catch (const Failure& f) {
     std::string why = f.what();
     if (f.kind() == FailureKind::dropFileMissing) {
-      bool empty = platform::fileExists(name);
+      bool empty = platform::fileExists(caller::dropFilePath(name));
       why = name + (empty ? " is empty" : " not found");
       report("drop file", empty ? why + ": a visit takes it as missing, and deletes it" : why);
     } else {

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "caller/door_info.h"
+#include "caller/drop_file.h"
 #include "caller/drop_file_readers.h"
 #include "caller/status_line.h"
 #include "common/failure.h"
@@ -14,6 +15,7 @@
 #include "link/link.h"
 #include "link/modem.h"
 #include "platform/console/console.h"
+#include "platform/file.h"
 #include "platform/line/line.h"
 #include "platform/program.h"
 #include "platform/stop.h"
@@ -91,10 +93,11 @@ void reportFailure(const std::string& reason) {
 void reportMissingDropFile(const std::string& message) {
   doorInfo.errorMessage = message;
   platform::writeLine(message);
-  std::string reason = message;
-  constexpr std::string_view kSuffix = " Error!";
-  if (reason.size() > kSuffix.size() && reason.ends_with(kSuffix)) reason.resize(reason.size() - kSuffix.size());
-  link::tellSysop(reason);
+  // "DOOR.SYS not found Error!": the file named where it was looked for.
+  constexpr std::string_view kSuffix = " not found Error!";
+  std::string name = message.ends_with(kSuffix) ? message.substr(0, message.size() - kSuffix.size()) : message;
+  std::string path = caller::dropFilePath(name);
+  link::tellSysop(path + " not found", /*here=*/path == name);
   try {
     link::writeDebugLog();  // ends the door
   } catch (const Failure& f) {
@@ -145,6 +148,13 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
       o.version = true;
     } else if (a == "--check") {
       o.check = true;
+    } else if (a == "--dir" || a.rfind("--dir=", 0) == 0) {
+      if (a == "--dir" && i + 1 < arguments.size()) {
+        o.dir = arguments[++i];
+      } else if (a != "--dir") {
+        o.dir = a.substr(6);
+      }
+      if (o.dir.empty() && o.error.empty()) o.error = "--dir wants the node's directory";
     } else if (a == "--stdio") {
       o.stdio = true;
     } else if (a == "--raw") {
@@ -174,6 +184,7 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
       if (o.error.empty()) o.error = "unknown option " + a;
     } else if (isDropFileName(a)) {
       keep(a);
+      o.dropFiles.push_back(a);
     } else {
       keep(a);
       if (notUnderstood.empty()) {
@@ -211,6 +222,37 @@ int16_t dorinfoNodeOf(std::string_view commandLine) {
     if (n >= 'A' && n <= 'Z') return static_cast<int16_t>(11 + (n - 'A'));
   }
   return 0;
+}
+
+std::string dropFileNameOf(DropFileKind kind, int16_t dorinfoNode) {
+  switch (kind) {
+    case DropFileKind::none: return {};
+    case DropFileKind::chainTxt: return "CHAIN.TXT";
+    case DropFileKind::doorSys: return "DOOR.SYS";
+    case DropFileKind::door32: return "DOOR32.SYS";
+    case DropFileKind::dorinfo: return caller::dorinfoName(dorinfoNode);
+  }
+  return {};
+}
+
+bool enterNodeDirectory(const DoorOptions& options, std::string& reason) {
+  if (options.dir.empty()) return true;
+  std::string commandLine = normaliseCommandLine(options.commandLine);
+  std::string wanted = dropFileNameOf(dropFileKindOf(commandLine), dorinfoNodeOf(commandLine));
+  std::string started = platform::currentDirectory();
+  std::string from = started;
+  for (auto a = options.dropFiles.rbegin(); a != options.dropFiles.rend(); ++a) {
+    size_t slash = a->find_last_of("/\\");
+    std::string base = slash == std::string::npos ? *a : a->substr(slash + 1);
+    if (common::upperCaseAscii(base) != wanted) continue;
+    if (slash == std::string::npos) break;  // a bare name: where the door was started
+    std::string dir = a->substr(0, slash + 1);
+    from = dir[0] == '/' ? dir : started + "/" + dir;
+    break;
+  }
+  if (!platform::enterDirectory(options.dir, reason)) return false;
+  caller::readDropFilesFrom(from);
+  return true;
 }
 
 void fillLocalDefaults() {
@@ -338,6 +380,12 @@ void runDoor(const std::vector<std::string>& arguments) {
   }
   if (options.help || options.version) {
     std::fputs(options.help ? kUsage.data() : "vkarena " VK_VERSION "\n", stdout);
+    std::exit(0);
+  }
+  std::string reason;
+  if (!enterNodeDirectory(options, reason)) {
+    std::fprintf(stderr, "vkarena: the node's directory %s cannot be entered (%s)\n", options.dir.c_str(),
+                 reason.c_str());
     std::exit(0);
   }
   if (options.check) {

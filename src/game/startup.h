@@ -27,7 +27,9 @@ struct DoorOptions {
   std::string connect;   // --connect HOST:PORT: the door connects to the BBS, and that is the line
   bool raw = false;      // --raw: no telnet where it would be assumed
   bool telnet = false;   // --telnet: telnet where it would not be assumed
+  std::string dir;       // --dir DIR: the node's directory, where all but the drop file is
   std::string commandLine;  // the other arguments, joined by single blanks
+  std::vector<std::string> dropFiles;  // the arguments that name drop files, as given
   std::string error;        // what is wrong with the options, empty when nothing
 };
 
@@ -53,6 +55,15 @@ DropFileKind dropFileKindOf(std::string_view commandLine);
 /// The node of the DORINFOn.DEF named in a normalised command line: 1 for DORINFO1.DEF, else
 /// the first DORINFOn.DEF's n: 2 to 9, 0 for node 10, A for 11, B for 12 and on. 0 when none.
 int16_t dorinfoNodeOf(std::string_view commandLine);
+
+/// The drop file a reader of `kind` reads ("DOOR.SYS", "DORINFO3.DEF" for node 3); empty for none.
+std::string dropFileNameOf(DropFileKind kind, int16_t dorinfoNode);
+
+/// With --dir: the node's directory becomes the current one, where node.dat, the record, the
+/// screens, COMn and DEBUG.MUL are, and the drop file is read from the directory its argument
+/// names (absolute, or relative to where the door was started; in any case of its name). Without
+/// --dir nothing changes. False with the reason when the directory cannot be entered.
+bool enterNodeDirectory(const DoorOptions& options, std::string& reason);
 
 /// Local mode: no drop file, the sysop is the caller.
 void fillLocalDefaults();

@@ -16,9 +16,9 @@ std::string debugLogLine() {
          platform::timeText();
 }
 
-void tellSysop(const std::string& reason) {
+void tellSysop(const std::string& reason, bool here) {
   if (platform::standardErrorIsOnLine(doorInfo.line)) return;
-  std::string dir = platform::currentDirectory();
+  std::string dir = here ? platform::currentDirectory() : std::string();
   std::string line = "vkarena: " + reason;
   if (!dir.empty()) {
     bool notFound = line.size() >= 10 && line.compare(line.size() - 10, 10, " not found") == 0;

@@ -12,7 +12,8 @@ std::string debugLogLine();
 /// Leaves `reason` for the sysop to read once the door has ended, as one line on standard error
 /// ("vkarena: DOOR.SYS not found in /srv/bbs/node1"), below the last screen where there is a
 /// terminal, in the BBS's log of the door where there is none; never on the caller's line.
-void tellSysop(const std::string& reason);
+/// With `here` false the reason names its place itself, and the directory is left out.
+void tellSysop(const std::string& reason, bool here = true);
 
 /// Closes every file, appends debugLogLine() with CR LF to "DEBUG.MUL" (creating it when
 /// missing) and ends the door. A log that cannot be written raises Failure, which the start-up's

@@ -401,6 +401,14 @@ void replaceWholeFile(std::string_view name, std::string_view text) {
 
 std::string currentDirectory() { return filesys::workingDirectory(); }
 
+bool enterDirectory(const std::string& dir, std::string& reason) {
+  if (dir.empty() || dir.find('\0') != std::string::npos) {
+    reason = "no usable directory name";
+    return false;
+  }
+  return filesys::changeDirectory(dir, reason);
+}
+
 bool fileExists(std::string_view name) {
   std::string path = resolveDosName(name);
   return !path.empty() && filesys::isNonDirectory(path);

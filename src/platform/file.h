@@ -125,6 +125,9 @@ void closeAllFiles();
 /// cannot tell.
 std::string currentDirectory();
 
+/// Makes `dir` the current directory; false with the reason when it cannot be entered.
+bool enterDirectory(const std::string& dir, std::string& reason);
+
 /// True when an entry of that name exists (resolved as above) and is not a directory.
 bool fileExists(std::string_view name);
 

@@ -72,6 +72,12 @@ bool isNonDirectory(const std::string& path) {
 
 bool removeFile(const std::string& path) { return unlink(path.c_str()) == 0; }
 
+bool changeDirectory(const std::string& dir, std::string& reason) {
+  if (chdir(dir.c_str()) == 0) return true;
+  reason = std::strerror(errno);
+  return false;
+}
+
 std::string workingDirectory() {
   std::string dir;
   if (char* cwd = getcwd(nullptr, 0)) {

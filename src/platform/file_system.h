@@ -57,6 +57,7 @@ bool closeFile(int fd, std::string& reason);
 bool isNonDirectory(const std::string& path);
 bool removeFile(const std::string& path);
 std::string workingDirectory();
+bool changeDirectory(const std::string& dir, std::string& reason);
 
 /// What a replacement needs to know of the file it replaces.
 struct ReplaceTarget {

@@ -133,10 +133,14 @@ void DoorNode::start(bool lineIsControllingTty, const SpawnLimits& given) {
       break;
     }
   }
-  if (*arg) argv.push_back(arg);
+  if (!dropFileArgument.empty()) {
+    argv.push_back(dropFileArgument);
+  } else if (*arg) {
+    argv.push_back(arg);
+  }
   for (const auto& a : arguments) argv.push_back(a);
-  door = spawnOnPty(argv, dir.path(), 25, 80, lineIsControllingTty ? line.linePath() : "",
-                    limits);
+  door = spawnOnPty(argv, startedIn.empty() ? dir.path() : startedIn, 25, 80,
+                    lineIsControllingTty ? line.linePath() : "", limits);
   if (childsEnd >= 0) close(childsEnd);  // the door has its own now
   if (listener >= 0) {
     int bridge = acceptWithin(listener, 5000);

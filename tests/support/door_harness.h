@@ -52,6 +52,10 @@ class DoorNode {
   PtyPair line;
   /// The drop file's name and arguments as the door is started.
   std::vector<std::string> arguments;
+  /// The drop file as the command line names it; empty: its bare name.
+  std::string dropFileArgument;
+  /// Where the door is started; empty: the node's directory.
+  std::string startedIn;
   PtyChild door;
   Drop kind;
   std::string recordBefore;
