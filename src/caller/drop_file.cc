@@ -24,7 +24,7 @@ std::string dropFilePath(std::string_view name) {
   return dropFileDirectory + (dropFileDirectory.back() == '/' ? "" : "/") + std::string(name);
 }
 
-std::vector<std::string> readDropFileLines(std::string_view name, int count) {
+std::vector<std::string> readDropFileLines(std::string_view name, int count, int atLeast) {
   std::string path = dropFilePath(name);
   if (!(lookOnly ? items::fileHasDataLookingOnly(path) : items::fileHasData(path))) {
     throw Failure(FailureKind::dropFileMissing, std::string(name) + " not found Error!");
@@ -34,6 +34,7 @@ std::vector<std::string> readDropFileLines(std::string_view name, int count) {
   lines.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
     if (f.peekByte() < 0) {
+      if (i >= atLeast) break;
       throw Failure(FailureKind::readPastEnd,
                     std::string(name) + " ends before line " + std::to_string(i + 1));
     }

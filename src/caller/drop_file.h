@@ -15,7 +15,12 @@ namespace vk::caller {
 /// empty one is deleted) raises Failure(dropFileMissing) with "NAME not found Error!", which the
 /// start-up shows and logs as it is; a file shorter than `count` lines raises
 /// Failure(readPastEnd).
-std::vector<std::string> readDropFileLines(std::string_view name, int count);
+/// With `atLeast` below `count`, a file that ends after line `atLeast` or later reads too: the
+/// lines it has come back, up to `count`.
+std::vector<std::string> readDropFileLines(std::string_view name, int count, int atLeast);
+inline std::vector<std::string> readDropFileLines(std::string_view name, int count) {
+  return readDropFileLines(name, count, count);
+}
 
 /// Drop files are read from `directory` from now on (empty: the current directory, as without
 /// --dir); names in it are still found in any case.

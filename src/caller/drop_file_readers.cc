@@ -26,7 +26,10 @@ struct Lines {
   }
 };
 
-Lines linesOf(const std::string& name, int count) { return Lines{name, readDropFileLines(name, count)}; }
+Lines linesOf(const std::string& name, int count, int atLeast) {
+  return Lines{name, readDropFileLines(name, count, atLeast)};
+}
+Lines linesOf(const std::string& name, int count) { return linesOf(name, count, count); }
 
 int32_t wholeMinutesAsSeconds(std::string_view line) {
   return common::roundToInt32(common::numberValue(line) * 60);
@@ -35,7 +38,8 @@ int32_t wholeMinutesAsSeconds(std::string_view line) {
 }  // namespace
 
 void readChainTxt() {
-  Lines l = linesOf("CHAIN.TXT", 31);
+  // Packages that write 30 lines (ending "8N1") leave the port's speed out: it is the caller's.
+  Lines l = linesOf("CHAIN.TXT", 31, 30);
   doorInfo.userName = l[2];
   doorInfo.userRealName = l[3];
   doorInfo.userAge = l.read(5, heldLineNumber16);
@@ -50,7 +54,7 @@ void readChainTxt() {
   doorInfo.sysopName = l[23];
   doorInfo.uploads = l.read(27, heldLineNumber16);
   doorInfo.downloads = l.read(29, heldLineNumber16);
-  doorInfo.portSpeed = l.read(31, lineNumber32);
+  doorInfo.portSpeed = l.lines.size() >= 31 ? l.read(31, lineNumber32) : doorInfo.connectSpeed;
 }
 
 void readDoorSys() {

@@ -132,6 +132,22 @@ TEST(ChainTxt, RealisticFileAndLineRules) {
   }
 }
 
+// Packages that write CHAIN.TXT with 30 lines, ending "8N1": the port runs at the caller's speed.
+TEST(ChainTxt, ThirtyLinesTakeThePortSpeedFromTheCaller) {
+  for (const char* end : {"\r\n", "\n"}) {
+    TempDir dir;
+    Lines lines = vk::testing::chainTxtLines();
+    lines.resize(30);
+    lines[19] = "57600";
+    readFrom("CHAIN.TXT", lines, readChainTxt, end);
+    EXPECT_EQ(doorInfo.connectSpeed, 57600) << end;
+    EXPECT_EQ(doorInfo.portSpeed, 57600) << end;
+    EXPECT_EQ(doorInfo.comPort, 2) << end;
+    EXPECT_EQ(doorInfo.downloads, 19) << end;
+    EXPECT_EQ(doorInfo.userName.view(), padded("NIGHTJAR", 30)) << end;
+  }
+}
+
 TEST(Dorinfo, RealisticFileAndLineRules) {
   struct Case {
     const char* name;
@@ -289,7 +305,7 @@ TEST(DropFiles, EndingEarlyOrBadFailsToTheTrap) {
     std::function<void()> read;
   } cases[] = {
       {"DOOR.SYS of 28 lines", "DOOR.SYS", Lines(28, "0"), readDoorSys},
-      {"CHAIN.TXT of 30 lines", "CHAIN.TXT", Lines(30, "0"), readChainTxt},
+      {"CHAIN.TXT of 29 lines", "CHAIN.TXT", Lines(29, "0"), readChainTxt},
       {"DORINFO1.DEF of 11 lines", "DORINFO1.DEF", Lines(11, "0"), [] { readDorinfo(1); }},
       {"DOOR32.SYS of 10 lines", "DOOR32.SYS", Lines(10, "0"), readDoor32Sys},
       {"a speed too large", "DOOR.SYS",
@@ -310,7 +326,7 @@ TEST(DropFiles, EndingEarlyOrBadFailsToTheTrap) {
   // Every cut of a whole file short of its last needed line fails the same way.
   std::string whole = joinLines(vk::testing::chainTxtLines());
   TempDir dir;
-  for (size_t len = 1; len < whole.rfind("115200"); len += 5) {
+  for (size_t len = 1; len <= whole.rfind("8N1"); len += 5) {
     writeFile("CHAIN.TXT", whole.substr(0, len));
     resetDoorInfo();
     EXPECT_THROW(readChainTxt(), Failure) << len;

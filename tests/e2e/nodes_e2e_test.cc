@@ -77,4 +77,44 @@ TEST(NodesEndToEnd, WhatIsMissingIsNamedWithItsPlace) {
   EXPECT_EQ(lost.line.receive(50), "");
 }
 
+// A drop file that says the caller sits at the console (a speed of 0) while the BBS hands the
+// door a line of another kind: the caller is on that line, and plays there.
+TEST(NodesEndToEnd, AZeroSpeedNeverTurnsALineIntoALocalGame) {
+  struct Case {
+    const char* name;
+    Drop drop;
+    const char* file;
+    std::vector<std::string> lines;
+    size_t zeroLine;  // counted from 0
+    const char* zero;
+    Via via;
+  } cases[] = {
+      {"DOOR.SYS on standard input and output", Drop::doorSys, "DOOR.SYS", vk::testing::doorSysLines(), 1, "0",
+       Via::stdioPty},
+      {"CHAIN.TXT of 30 lines on a connection", Drop::chainTxt, "CHAIN.TXT",
+       [] {
+         auto l = vk::testing::chainTxtLines();
+         l.resize(30);
+         return l;
+       }(),
+       19, "0", Via::connect},
+      {"DORINFO1.DEF on standard input and output", Drop::dorinfo, "DORINFO1.DEF", vk::testing::dorinfoLines(), 4,
+       "0 BAUD,N,8,1", Via::stdioPty},
+      {"DOOR32.SYS of comm type 0 on a TCP connection", Drop::door32, "DOOR32.SYS", vk::testing::door32Lines(), 0,
+       "0", Via::stdioTcp},
+  };
+  for (const auto& c : cases) {
+    DoorNode node(c.drop, 10);
+    auto lines = c.lines;
+    lines[c.zeroLine] = c.zero;
+    writeFile(node.dir.at(c.file), vk::testing::joinLines(lines, "\n"));  // as written for native doors
+    node.via = c.via;
+    node.start();
+    EXPECT_TRUE(node.waitFor("Press A Key")) << c.name;
+    node.line.hangUp();
+    EXPECT_EQ(node.door.wait(3000), 0) << c.name;
+    EXPECT_EQ(node.record(), node.recordBefore) << c.name;
+  }
+}
+
 }  // namespace
