@@ -74,6 +74,7 @@ struct DoorInfo {
 
   // [Today's lines] set by the start-up from the options and DOOR32.SYS
   platform::LineChoice line;     // which line the link opens: the serial port unless said so
+  std::string commHandleText;    // DOOR32.SYS: the handle's line as written, for its refusal
 };
 
 /// The one record of the run. Every part of the door reads and writes its fields directly.

@@ -101,6 +101,7 @@ void readDoor32Sys() {
   Lines l = linesOf("DOOR32.SYS", 11);
   doorInfo.commType = l.read(1, lineNumber16);
   doorInfo.commHandle = l.read(2, lineNumber32);
+  doorInfo.commHandleText = l[2];
   doorInfo.connectSpeed = l.read(3, lineNumber32);
   doorInfo.bbsName = l[4];
   doorInfo.userRealName = l[6];

@@ -79,7 +79,9 @@ bool checkDropFile(DropFileKind kind, int16_t node) {
 }
 
 void checkLine(const DoorOptions& options, DropFileKind kind) {
-  chooseLine(kind, options);
+  LinePlan plan = planLine(options);
+  chooseLine(kind, options, plan);
+  if (!plan.note.empty()) report("line", plan.note);
   const platform::LineChoice& line = doorInfo.line;
   if (line.kind == platform::LineKind::serialPort) {
     if (doorInfo.openSpeed == 0) {

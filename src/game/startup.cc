@@ -312,12 +312,44 @@ void settleLinkAfterReader(DropFileKind kind) {
   }
 }
 
-void chooseLine(DropFileKind kind, const DoorOptions& options) {
+LinePlan planLine(const DoorOptions& options) {
+  LinePlan plan;
+  if (options.stdio || !options.connect.empty()) return plan;
+  std::string commandLine = normaliseCommandLine(options.commandLine);
+  if (dropFileKindOf(commandLine) != DropFileKind::door32) return plan;
+  caller::DoorInfo saved = doorInfo;
+  caller::lookAtDropFilesOnly(true);
+  try {
+    caller::readDoor32Sys();
+  } catch (...) {
+    doorInfo.commType = 0;  // the visit's own reading says what is wrong with the file
+  }
+  caller::lookAtDropFilesOnly(false);
+  int16_t type = doorInfo.commType;
+  platform::LineChoice handed;
+  handed.kind = type == 1 ? platform::LineKind::inheritedDevice : platform::LineKind::inheritedSocket;
+  handed.handle = doorInfo.commHandle;
+  handed.handleText = doorInfo.commHandleText;
+  doorInfo = saved;
+  if (type != 1 && type != 2) return plan;
+  std::string mismatch = platform::handleMismatch(handed);
+  if (mismatch.empty()) {
+    plan.handleIsStandardStream = platform::isStandardStream(handed.handle);
+    return plan;
+  }
+  if (!platform::standardStreamsCarryACaller()) return plan;
+  plan.onStandardStreams = true;
+  plan.note = "DOOR32.SYS handle " + handed.handleText + " is no " + (type == 1 ? "terminal" : "socket") +
+              " (" + mismatch + "); the caller is on standard input and output";
+  return plan;
+}
+
+void chooseLine(DropFileKind kind, const DoorOptions& options, const LinePlan& plan) {
   using platform::LineKind;
   platform::LineChoice& line = doorInfo.line;
   line = platform::LineChoice{};
   bool callersOwnTcp = false;
-  if (options.stdio) {
+  if (options.stdio || plan.onStandardStreams) {
     line.kind = LineKind::standardStreams;
     callersOwnTcp = platform::isTcpSocket(0);
   } else if (!options.connect.empty()) {
@@ -326,9 +358,11 @@ void chooseLine(DropFileKind kind, const DoorOptions& options) {
   } else if (kind == DropFileKind::door32 && doorInfo.commType == 1) {
     line.kind = LineKind::inheritedDevice;
     line.handle = doorInfo.commHandle;
+    line.handleText = doorInfo.commHandleText;
   } else if (kind == DropFileKind::door32 && doorInfo.commType == 2) {
     line.kind = LineKind::inheritedSocket;
     line.handle = doorInfo.commHandle;
+    line.handleText = doorInfo.commHandleText;
     callersOwnTcp = true;
   }
   line.telnet = options.telnet || (callersOwnTcp && !options.raw);
@@ -393,7 +427,9 @@ void runDoor(const std::vector<std::string>& arguments) {
     std::exit(0);
   }
   // The sysop's terminal shows the local screen, but when standard output is the caller's line.
-  platform::startConsole(/*useTerminal=*/!options.stdio);
+  static const LinePlan plan = planLine(options);
+  platform::startConsole(/*useTerminal=*/!options.stdio && !plan.onStandardStreams &&
+                         !plan.handleIsStandardStream);
   doorInfo.statusForeground = 14;
   doorInfo.statusBackground = 1;
   runUnderErrorTrap([] {
@@ -403,8 +439,9 @@ void runDoor(const std::vector<std::string>& arguments) {
     readDropFile(kind, dorinfoNodeOf(commandLine));
     settleLinkAfterReader(kind);
     deriveSettings();
-    chooseLine(kind, options);
+    chooseLine(kind, options, plan);
     link::startLink();
+    if (!plan.note.empty()) link::noteInDebugLog(plan.note);
     if (isTrue(doorInfo.localMode) && !platform::localKeyboardPresent()) endWithoutLocalKeyboard();
     caller::drawStatusLine();
     runArenaDuel();

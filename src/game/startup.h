@@ -77,11 +77,25 @@ void readDropFile(DropFileKind kind, int16_t dorinfoNode);
 /// caller at the console, and flow control above 2400 bit/s (CHAIN.TXT and DOOR.SYS only).
 void settleLinkAfterReader(DropFileKind kind);
 
-/// Which line the link opens: standard input and output with --stdio, a connection with
-/// --connect, the descriptor a DOOR32.SYS hands down (comm type 1 or 2), else the serial port.
-/// Telnet for the caller's own TCP connection (comm type 2; --stdio on a TCP socket) unless
-/// --raw, and wherever --telnet asks for it.
-void chooseLine(DropFileKind kind, const DoorOptions& options);
+/// What the start-up finds of a DOOR32.SYS's handle before anything is shown: where the caller
+/// is when the handle is no line of the door's.
+struct LinePlan {
+  bool onStandardStreams = false;  // the handle is refused, and the caller is on standard input
+                                   // and output (a BBS that runs the door on a terminal)
+  bool handleIsStandardStream = false;  // the handle is the door's own standard input or output
+  std::string note;                // for the debug log: what was found and done
+};
+
+/// Looks at the DOOR32.SYS that `options` name, if any, without changing anything: its handle is
+/// refused (not what its comm type says) while standard input and output carry a caller, or it
+/// is one of them. Both keep the sysop's terminal off the caller's line.
+LinePlan planLine(const DoorOptions& options);
+
+/// Which line the link opens: standard input and output with --stdio (and by `plan`), a
+/// connection with --connect, the descriptor a DOOR32.SYS hands down (comm type 1 or 2), else
+/// the serial port. Telnet for the caller's own TCP connection (comm type 2; standard input on a
+/// TCP socket) unless --raw, and wherever --telnet asks for it.
+void chooseLine(DropFileKind kind, const DoorOptions& options, const LinePlan& plan = {});
 
 /// The port-number fallback, the colour switch and the fixed link and screen settings.
 void deriveSettings();

@@ -1,6 +1,7 @@
 #include "link/debug_log.h"
 
 #include "caller/door_info.h"
+#include "common/failure.h"
 #include "link/link.h"
 #include "platform/console/console.h"
 #include "platform/file.h"
@@ -25,6 +26,18 @@ void tellSysop(const std::string& reason, bool here) {
     line += notFound ? " in " + dir : " (in " + dir + ")";
   }
   platform::sayAtEnd(line);
+}
+
+void noteInDebugLog(const std::string& message) {
+  std::string line = message + "  " + doorInfo.doorTitle + " Date >" + platform::dateText() + " " +
+                     platform::timeText() + "\r\n";
+  if (auto log = platform::File::tryOpen("DEBUG.MUL", platform::OpenMode::append)) {
+    try {
+      log->write(line);
+      log->close();
+    } catch (const Failure&) {
+    }
+  }
 }
 
 void writeDebugLog() {

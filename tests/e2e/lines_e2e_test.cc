@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -298,30 +299,92 @@ TEST(LinesEndToEnd, NothingForTheSysopOnAStandardOutputLine) {
   EXPECT_EQ(log.rfind("node3.def not found  VORTEX KEEP ARENA!!! Date >", 0), 0u) << log;
 }
 
-// A DOOR32.SYS whose handle is no open descriptor, or a bridge that is not listening: the reason
-// in the debug log, status 0.
+// A DOOR32.SYS whose handle is not what its comm type says, or a bridge that is not listening:
+// refused with what it is, in the debug log and on standard error, status 0. Standard input
+// carries no caller here (else the door takes the caller to be there).
 TEST(LinesEndToEnd, ALineThatCannotBeOpenedIsNamed) {
   struct Case {
     const char* name;
     std::vector<std::string> args;
-    std::string door32Handle;
+    std::string commType, door32Handle;
+    std::function<int()> handOver;  // a descriptor the BBS hands down as 5, or -1
     std::string logged;
   } cases[] = {
-      {"a closed handle", {"DOOR32.SYS"}, "987", "Error Opening Port! descriptor 987 (not an open descriptor)  "},
-      {"handle -1 without --stdio", {"DOOR32.SYS"}, "-1", "Error Opening Port! descriptor -1 (not an open descriptor)  "},
-      {"no bridge", {"--connect", "127.0.0.1:1", "DOOR32.SYS"}, "5", "Error Opening Port! 127.0.0.1:1 (Connection refused)  "},
+      {"a closed handle", {"DOOR32.SYS"}, "2", "987", nullptr, "Error Opening Port! descriptor 987 (not an open descriptor)  "},
+      {"handle -1 without --stdio", {"DOOR32.SYS"}, "2", "-1", nullptr, "Error Opening Port! descriptor -1 (not an open descriptor)  "},
+      {"no bridge", {"--connect", "127.0.0.1:1", "DOOR32.SYS"}, "2", "5", nullptr, "Error Opening Port! 127.0.0.1:1 (Connection refused)  "},
+      {"a handle that is no number", {"DOOR32.SYS"}, "2", "five", nullptr, "Error Opening Port! descriptor \"five\" (not a number)  "},
+      {"a listening socket", {"DOOR32.SYS"}, "2", "5",
+       [] {
+         int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+         sockaddr_in a{};
+         a.sin_family = AF_INET;
+         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+         bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+         listen(s, 1);
+         return s;
+       },
+       "Error Opening Port! descriptor 5 (a listening socket)  "},
+      {"a datagram socket", {"DOOR32.SYS"}, "2", "5", [] { return socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0); },
+       "Error Opening Port! descriptor 5 (a datagram socket)  "},
+      {"a pipe", {"DOOR32.SYS"}, "2", "5",
+       [] {
+         int p[2];
+         (void)!pipe2(p, O_CLOEXEC);
+         return p[0];
+       },
+       "Error Opening Port! descriptor 5 (a pipe)  "},
+      {"the BBS's log", {"DOOR32.SYS"}, "2", "5",
+       [] { return ::open("bbs.log", O_RDWR | O_CREAT | O_CLOEXEC, 0644); },
+       "Error Opening Port! descriptor 5 (a plain file)  "},
+      {"/dev/null as a serial device", {"DOOR32.SYS"}, "1", "5", [] { return ::open("/dev/null", O_RDWR | O_CLOEXEC); },
+       "Error Opening Port! descriptor 5 (a device that is no terminal)  "},
   };
   for (const auto& c : cases) {
     DoorNode node(Drop::local, 10);
     auto lines = vk::testing::door32Lines();
+    lines[0] = c.commType;
     lines[1] = c.door32Handle;
     vk::testing::writeFile(node.dir.at("DOOR32.SYS"), vk::testing::joinLines(lines));
     node.arguments = c.args;
-    node.start();
+    vk::testing::SpawnLimits limits;
+    int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    limits.descriptors.push_back({none, 0});
+    int handed = c.handOver ? c.handOver() : -1;
+    if (handed >= 0) limits.descriptors.push_back({handed, 5});
+    node.start(false, limits);
+    close(none);
+    if (handed >= 0) close(handed);
     EXPECT_EQ(node.door.wait(3000), 0) << c.name;
     std::string log = vk::testing::readFile(node.dir.at("DEBUG.MUL"));
     EXPECT_EQ(log.rfind(c.logged + "VORTEX KEEP ARENA!!! Date >", 0), 0u) << c.name << ": " << log;
+    std::string reason = c.logged.substr(std::string("Error Opening Port! ").size());
+    reason.resize(reason.size() - 2);
+    EXPECT_NE(node.sysopLastWord().find("vkarena: the line cannot be opened: " + reason), std::string::npos)
+        << c.name << ": " << node.sysopLastWord();
+    EXPECT_EQ(vk::testing::readFile(node.dir.at("bbs.log")), "") << c.name;  // nothing written into it
   }
+}
+
+// A BBS that names a socket in DOOR32.SYS but runs the door on a terminal as its standard input
+// and output: the caller is there, the sysop's screen stays off it, and the log says so.
+TEST(LinesEndToEnd, ARefusedHandleWithTheCallerOnStandardStreams) {
+  DoorNode node(Drop::door32, 10);
+  node.via = Via::stdioPty;
+  node.arguments = {};
+  auto lines = vk::testing::door32Lines();
+  lines[1] = "7";
+  vk::testing::writeFile(node.dir.at("DOOR32.SYS"), vk::testing::joinLines(lines));
+  node.stdioOption = false;  // the door finds its way by itself
+  node.start();
+  ASSERT_TRUE(playToAWin(node));
+  EXPECT_EQ(node.record(), vk::testing::sampleRecord(10, 4000));
+  std::string log = vk::testing::readFile(node.dir.at("DEBUG.MUL"));
+  EXPECT_EQ(log.rfind("DOOR32.SYS handle 7 is no socket (not an open descriptor); the caller is on standard input "
+                      "and output  VORTEX KEEP ARENA!!! Date >", 0),
+            0u)
+      << log;
+  EXPECT_EQ(node.door.output.find("VORTEX"), std::string::npos);  // nothing of the sysop's screen
 }
 
 // A BBS package's pseudo-terminal for the sysop that nobody reads never holds the game up, and
@@ -380,6 +443,38 @@ TEST(LinesEndToEnd, AHangUpSignalAfterTheEndFindsTheRecordWritten) {
   kill(node.door.pid, SIGHUP);
   EXPECT_EQ(node.door.wait(3000), 0);
   EXPECT_EQ(node.record(), vk::testing::sampleRecord(10, 4000));
+}
+
+// A line that is the door's own terminal: a handle on it is served as the caller's (the sysop's
+// screen stays off), a COMn link to it is refused with the reason; either way a stop acts at
+// once and nothing waits for a key.
+TEST(LinesEndToEnd, TheDoorsOwnTerminalAsTheLine) {
+  {
+    DoorNode node(Drop::door32, 10);
+    auto lines = vk::testing::door32Lines();
+    lines[0] = "1";
+    lines[1] = "0";
+    vk::testing::writeFile(node.dir.at("DOOR32.SYS"), vk::testing::joinLines(lines));
+    node.start();
+    ASSERT_TRUE(node.door.pumpUntil([](const std::string& o) { return o.find("Press A Key") != std::string::npos; }));
+    EXPECT_EQ(node.door.output.find("VORTEX KEEP ARENA"), std::string::npos);  // no status line: headless
+    kill(node.door.pid, SIGTERM);
+    int status = -1;
+    EXPECT_TRUE(node.door.endsWithin(500, status));
+    EXPECT_EQ(status, 0);
+  }
+  {
+    DoorNode node(Drop::doorSys, 10);  // COM2 links to the terminal the door runs in
+    node.via = Via::stdioPty;
+    node.stdioOption = false;
+    node.start();
+    int status = -1;
+    EXPECT_TRUE(node.door.endsWithin(3000, status));
+    EXPECT_EQ(status, 0);
+    std::string log = vk::testing::readFile(node.dir.at("DEBUG.MUL"));
+    EXPECT_EQ(log.rfind("Error Opening Port! COM2 (the terminal the door runs in, not a line to a caller)  ", 0), 0u)
+        << log;
+  }
 }
 
 }  // namespace

@@ -104,7 +104,7 @@ void DoorNode::start(bool lineIsControllingTty, const SpawnLimits& given) {
       childsEnd = ::open(line.linePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
       limits.descriptors.push_back({childsEnd, 0});
       limits.descriptors.push_back({childsEnd, 1});
-      argv.push_back("--stdio");
+      if (stdioOption) argv.push_back("--stdio");
       break;
     case Via::stdioTcp: {
       int port = 0;

@@ -56,6 +56,9 @@ class DoorNode {
   std::string dropFileArgument;
   /// Where the door is started; empty: the node's directory.
   std::string startedIn;
+  /// With a line on standard input and output: --stdio on the command line (false: the door must
+  /// find the caller there by itself).
+  bool stdioOption = true;
   PtyChild door;
   Drop kind;
   std::string recordBefore;

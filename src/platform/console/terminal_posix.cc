@@ -77,10 +77,12 @@ void waitWritable(int millis) {
 
 size_t readKeys(char* buffer, size_t capacity) {
   if (handles.in < 0) return 0;
-  ssize_t n;
-  do {
-    n = ::read(handles.in, buffer, capacity);
-  } while (n < 0 && errno == EINTR);
+  // Only what is there: the keyboard's terminal may be set to wait for a byte by someone else
+  // (the caller's line on the same terminal), and a read that waits would hold the door, stops
+  // and all.
+  pollfd p{handles.in, POLLIN, 0};
+  if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return 0;
+  ssize_t n = ::read(handles.in, buffer, capacity);
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
 

@@ -45,6 +45,17 @@ struct LineLook {
 };
 LineLook lookAtLine(const LineChoice& choice, int16_t port);
 
+/// Why the descriptor a DOOR32.SYS hands down (`choice.handle`, as written `choice.handleText`)
+/// is not what its kind wants, a connected stream socket for a socket, a terminal for a serial
+/// device: what it is instead ("a listening socket", "a pipe", "a plain file", "not an open
+/// descriptor", "not a number"). Empty when it is what it should be.
+std::string handleMismatch(const LineChoice& choice);
+/// True when standard input and output are each a terminal or a connected socket: a caller can
+/// be there.
+bool standardStreamsCarryACaller();
+/// True when `handle` is the door's standard input or output (the same file).
+bool isStandardStream(int handle);
+
 /// True when `fd` is a TCP socket (the caller's own telnet connection, as a rule).
 bool isTcpSocket(int fd);
 

@@ -51,6 +51,8 @@ tcflag_t sizeFlag(int16_t dataBits) {
   }
 }
 
+bool sameFile(int a, int b);
+
 LineOpenResult failed(const std::string& device, const std::string& reason) {
   return LineOpenResult{false, device, reason};
 }
@@ -79,6 +81,12 @@ LineOpenResult openPort(int16_t port, int16_t irq, int16_t dataBits, int16_t par
   if (!isatty(fd)) {
     ::close(fd);
     return failed(device, "not a serial device");
+  }
+  if (isStandardStream(fd) || sameFile(fd, STDERR_FILENO)) {
+    // The caller's keys and the sysop's would come from one keyboard, and the caller's screen
+    // would be the sysop's.
+    ::close(fd);
+    return failed(device, "the terminal the door runs in, not a line to a caller");
   }
   Line fresh;
   fresh.fd = fresh.outFd = fd;
@@ -251,6 +259,80 @@ int connectTo(const std::string& address, std::string& reason) {
 
 }  // namespace
 
+namespace {
+
+bool sameFile(int a, int b) {
+  if (a < 0 || b < 0) return false;
+  struct stat sa, sb;
+  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// What a descriptor is open on, in a few words; empty when it is not open.
+std::string descriptorKind(int fd) {
+  struct stat st;
+  if (fd < 0 || fstat(fd, &st) != 0) return {};
+  if (S_ISSOCK(st.st_mode)) {
+    int type = 0, listening = 0;
+    socklen_t len = sizeof type;
+    getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len);
+    len = sizeof listening;
+    getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len);
+    if (type != SOCK_STREAM) return "a datagram socket";
+    if (listening) return "a listening socket";
+    sockaddr_storage peer{};
+    len = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return "an unconnected socket";
+    return isTcpSocket(fd) ? "a connected TCP socket" : "a connected stream socket";
+  }
+  if (isatty(fd)) {
+    const char* name = ttyname(fd);
+    return std::string("a terminal") + (name ? std::string(" (") + name + ")" : std::string());
+  }
+  if (S_ISCHR(st.st_mode)) return "a device that is no terminal";
+  if (S_ISFIFO(st.st_mode)) return "a pipe";
+  if (S_ISREG(st.st_mode)) return "a plain file";
+  if (S_ISDIR(st.st_mode)) return "a directory";
+  return "something that is no line";
+}
+
+bool isWholeNumber(const std::string& text) {
+  size_t from = text.find_first_not_of(" \t"), to = text.find_last_not_of(" \t");
+  if (from == std::string::npos) return false;
+  if (text[from] == '-' || text[from] == '+') ++from;
+  if (from > to) return false;
+  for (size_t i = from; i <= to; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string handleMismatch(const LineChoice& choice) {
+  if (!choice.handleText.empty() && !isWholeNumber(choice.handleText)) return "not a number";
+  std::string kind = descriptorKind(choice.handle);
+  if (kind.empty()) return "not an open descriptor";
+  if (choice.kind == LineKind::inheritedSocket) {
+    return kind == "a connected TCP socket" || kind == "a connected stream socket" ? "" : kind;
+  }
+  if (choice.kind == LineKind::inheritedDevice) return isatty(choice.handle) ? "" : kind;
+  return {};
+}
+
+bool standardStreamsCarryACaller() {
+  for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
+    std::string kind = descriptorKind(fd);
+    if (kind.rfind("a terminal", 0) != 0 && kind != "a connected TCP socket" && kind != "a connected stream socket") {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool isStandardStream(int handle) {
+  return sameFile(handle, STDIN_FILENO) || sameFile(handle, STDOUT_FILENO);
+}
+
 LineOpenResult openLine(const LineChoice& choice) {
   if (line.fd >= 0) closePort();
   Line fresh;
@@ -260,10 +342,10 @@ LineOpenResult openLine(const LineChoice& choice) {
       return failed("COM port", "opened by openPort");
     case LineKind::inheritedDevice:
     case LineKind::inheritedSocket: {
-      device = "descriptor " + std::to_string(choice.handle);
-      if (choice.handle < 0 || fcntl(choice.handle, F_GETFD) < 0) {
-        return failed(device, "not an open descriptor");
-      }
+      device = "descriptor " + (!choice.handleText.empty() && !isWholeNumber(choice.handleText)
+                                     ? "\"" + choice.handleText + "\""
+                                     : std::to_string(choice.handle));
+      if (std::string mismatch = handleMismatch(choice); !mismatch.empty()) return failed(device, mismatch);
       useHandedDown(fresh, choice.handle, true, true);
       takeTerminal(fresh, choice.handle);
       break;
@@ -296,15 +378,6 @@ LineOpenResult openLine(const LineChoice& choice) {
   return LineOpenResult{true, device, ""};
 }
 
-namespace {
-
-bool sameFile(int a, int b) {
-  if (a < 0 || b < 0) return false;
-  struct stat sa, sb;
-  return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-}  // namespace
 
 bool standardErrorIsOnLine(const LineChoice& choice) {
   int err = STDERR_FILENO;
@@ -319,37 +392,6 @@ bool standardErrorIsOnLine(const LineChoice& choice) {
   return false;
 }
 
-namespace {
-
-// What a descriptor is open on, in a few words; empty when it is not open.
-std::string descriptorKind(int fd) {
-  struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) return {};
-  if (S_ISSOCK(st.st_mode)) {
-    int type = 0, listening = 0;
-    socklen_t len = sizeof type;
-    getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len);
-    len = sizeof listening;
-    getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len);
-    if (type != SOCK_STREAM) return "a datagram socket";
-    if (listening) return "a listening socket";
-    sockaddr_storage peer{};
-    len = sizeof peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return "an unconnected socket";
-    return isTcpSocket(fd) ? "a connected TCP socket" : "a connected stream socket";
-  }
-  if (isatty(fd)) {
-    const char* name = ttyname(fd);
-    return std::string("a terminal") + (name ? std::string(" (") + name + ")" : std::string());
-  }
-  if (S_ISCHR(st.st_mode)) return "a device that is no terminal";
-  if (S_ISFIFO(st.st_mode)) return "a pipe";
-  if (S_ISREG(st.st_mode)) return "a plain file";
-  if (S_ISDIR(st.st_mode)) return "a directory";
-  return "something that is no line";
-}
-
-}  // namespace
 
 LineLook lookAtLine(const LineChoice& choice, int16_t port) {
   LineLook look;
