@@ -189,10 +189,17 @@ TEST(ErrorTrap, FailureDeepInsideEndsTheDoorWithItsReason) {
       << log;
 }
 
+// Whatever is thrown ends the door with status 0 and a line in the debug log of the node's
+// directory: the exception's own words where it has some.
 TEST(ErrorTrap, AnyExceptionIsTrapped) {
+  TempDir dir;
   EXPECT_EXIT(runUnderErrorTrap([] { throw std::bad_alloc(); }), ::testing::ExitedWithCode(0),
               "^$");
   EXPECT_EXIT(runUnderErrorTrap([] { throw 42; }), ::testing::ExitedWithCode(0), "^$");
+  std::string log = vk::testing::readFile("DEBUG.MUL");
+  EXPECT_TRUE(std::regex_match(log, std::regex("the door failed: std::bad_alloc   Date >[-0-9 :]+\r\n"
+                                               "the door failed   Date >[-0-9 :]+\r\n")))
+      << log;
 }
 
 TEST(ErrorTrap, NormalEndAlsoLeavesThroughTheExit) {
