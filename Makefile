@@ -33,11 +33,11 @@ build-tests:
 test: build-tests
 	@tools/run-tests build --fuzz
 
-build-sanitize/CMakeCache.txt:
-	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DVK_TESTS=ON >/dev/null
-
-test-sanitize: build-sanitize/CMakeCache.txt
+# Each tree is configured once its packages are there, and again every time: a configuration
+# that failed for want of them leaves a cache behind that is no finished one.
+test-sanitize:
 	@tools/ensure-packages sanitize
+	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DVK_TESTS=ON >/dev/null
 	@tools/quiet-build build-sanitize
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  tools/run-tests build-sanitize
@@ -63,11 +63,9 @@ FUZZ_RUNS ?=
 FUZZ_JOBS ?= 1
 FUZZERS = fuzz_text_items fuzz_drop_files fuzz_ansi fuzz_colour fuzz_number
 
-build-fuzz/CMakeCache.txt:
-	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON >/dev/null
-
-fuzz: build-fuzz/CMakeCache.txt
+fuzz:
 	@tools/ensure-packages fuzz
+	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON >/dev/null
 	@tools/quiet-build build-fuzz
 	@tools/fuzz "$(FUZZ_SECONDS)" "$(FUZZ_RUNS)" "$(FUZZ_JOBS)" $(FUZZERS)
 
