@@ -14,7 +14,7 @@ export JOBS
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build build-tests test test-sanitize play bench fuzz install deb deb-check clean
+.PHONY: all build build-tests test test-sanitize play bench fuzzers fuzz install deb deb-check clean
 
 all: build
 
@@ -30,8 +30,8 @@ build-tests:
 	@tools/quiet-build build
 
 # Every test, then the fuzzers briefly (they need clang), then the verdict.
-test: build-tests
-	@tools/run-tests build --fuzz
+test: build-tests fuzzers
+	@tools/run-tests build --fuzz $(FUZZERS)
 
 # Each tree is configured once its packages are there, and again every time: a configuration
 # that failed for want of them leaves a cache behind that is no finished one.
@@ -63,10 +63,12 @@ FUZZ_RUNS ?=
 FUZZ_JOBS ?= 1
 FUZZERS = fuzz_text_items fuzz_drop_files fuzz_ansi fuzz_colour fuzz_number
 
-fuzz:
+fuzzers:
 	@tools/ensure-packages fuzz
 	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON >/dev/null
 	@tools/quiet-build build-fuzz
+
+fuzz: fuzzers
 	@tools/fuzz "$(FUZZ_SECONDS)" "$(FUZZ_RUNS)" "$(FUZZ_JOBS)" $(FUZZERS)
 
 # The release build installs: optimised and hardened as Debian builds its packages.
