@@ -20,7 +20,5 @@ void showAnsiFile(std::string_view fileName, Flag stopOnBlank);
 
 /// The directory the installed screens are taken from (share/vkarena of the installation).
 const std::string& sharedScreenDirectory();
-/// Another shared screen directory (for tests); empty: none.
-void setSharedScreenDirectory(std::string directory);
 
 }  // namespace vk::screen
