@@ -175,6 +175,7 @@ void failDeepInside(int depth) {
 // written to the debug log in the log's own layout (the title is not set yet here).
 TEST(ErrorTrap, FailureDeepInsideEndsTheDoorWithItsReason) {
   TempDir dir;
+  resetDoorInfo();  // no title, whichever tests ran before in this process
   vk::testing::writeFile("DEBUG.MUL", "an earlier line\r\n");
   EXPECT_EXIT(runUnderErrorTrap([] {
                 failDeepInside(50);
@@ -193,6 +194,7 @@ TEST(ErrorTrap, FailureDeepInsideEndsTheDoorWithItsReason) {
 // directory: the exception's own words where it has some.
 TEST(ErrorTrap, AnyExceptionIsTrapped) {
   TempDir dir;
+  resetDoorInfo();
   EXPECT_EXIT(runUnderErrorTrap([] { throw std::bad_alloc(); }), ::testing::ExitedWithCode(0),
               "^$");
   EXPECT_EXIT(runUnderErrorTrap([] { throw 42; }), ::testing::ExitedWithCode(0), "^$");
