@@ -13,6 +13,8 @@ export JOBS
 
 PREFIX ?= /usr/local
 DESTDIR ?=
+# Shared test material (real ANSI art) beside the checkout, where there is some.
+SHARED_TESTDATA ?= $(wildcard $(abspath $(CURDIR)/../shared/testdata))
 
 .PHONY: all build build-tests test test-sanitize play bench fuzzers fuzz install deb deb-check clean
 
@@ -26,7 +28,8 @@ build:
 
 build-tests:
 	@tools/ensure-packages test
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_TESTS=ON \
+	  -DVK_SHARED_TESTDATA="$(SHARED_TESTDATA)" $(CMAKE_FLAGS) >/dev/null
 	@tools/quiet-build build
 
 # Every test, then the fuzzers briefly (they need clang), then the verdict.
@@ -37,7 +40,8 @@ test: build-tests fuzzers
 # that failed for want of them leaves a cache behind that is no finished one.
 test-sanitize:
 	@tools/ensure-packages sanitize
-	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DVK_TESTS=ON >/dev/null
+	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DVK_TESTS=ON \
+	  -DVK_SHARED_TESTDATA="$(SHARED_TESTDATA)" >/dev/null
 	@tools/quiet-build build-sanitize
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  tools/run-tests build-sanitize
