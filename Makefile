@@ -13,8 +13,10 @@ export JOBS
 
 PREFIX ?= /usr/local
 DESTDIR ?=
+# Shared test material (real ANSI art) beside the checkout, where there is some.
+SHARED_TESTDATA ?= $(wildcard $(abspath $(CURDIR)/../shared/testdata))
 
-.PHONY: all build build-tests test test-sanitize play bench fuzz install deb deb-check clean
+.PHONY: all build build-tests test test-sanitize play bench fuzzers fuzz install deb deb-check clean
 
 all: build
 
@@ -26,18 +28,20 @@ build:
 
 build-tests:
 	@tools/ensure-packages test
-	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_TESTS=ON \
+	  -DVK_SHARED_TESTDATA="$(SHARED_TESTDATA)" $(CMAKE_FLAGS) >/dev/null
 	@tools/quiet-build build
 
 # Every test, then the fuzzers briefly (they need clang), then the verdict.
-test: build-tests
-	@tools/run-tests build --fuzz
+test: build-tests fuzzers
+	@tools/run-tests build --fuzz $(FUZZERS)
 
-build-sanitize/CMakeCache.txt:
-	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DVK_TESTS=ON >/dev/null
-
-test-sanitize: build-sanitize/CMakeCache.txt
+# Each tree is configured once its packages are there, and again every time: a configuration
+# that failed for want of them leaves a cache behind that is no finished one.
+test-sanitize:
 	@tools/ensure-packages sanitize
+	@cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVK_SANITIZE=ON -DVK_TESTS=ON \
+	  -DVK_SHARED_TESTDATA="$(SHARED_TESTDATA)" >/dev/null
 	@tools/quiet-build build-sanitize
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  tools/run-tests build-sanitize
@@ -63,12 +67,12 @@ FUZZ_RUNS ?=
 FUZZ_JOBS ?= 1
 FUZZERS = fuzz_text_items fuzz_drop_files fuzz_ansi fuzz_colour fuzz_number
 
-build-fuzz/CMakeCache.txt:
-	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON >/dev/null
-
-fuzz: build-fuzz/CMakeCache.txt
+fuzzers:
 	@tools/ensure-packages fuzz
+	@CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVK_FUZZ=ON >/dev/null
 	@tools/quiet-build build-fuzz
+
+fuzz: fuzzers
 	@tools/fuzz "$(FUZZ_SECONDS)" "$(FUZZ_RUNS)" "$(FUZZ_JOBS)" $(FUZZERS)
 
 # The release build installs: optimised and hardened as Debian builds its packages.

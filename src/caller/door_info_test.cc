@@ -21,18 +21,17 @@ TEST(FixedText, CodeZeroUntilStoredThenCutOrPadded) {
   EXPECT_EQ(name.view(), std::string("\xDB\0x", 3) + std::string(27, ' '));
 }
 
-TEST(DoorInfo, FieldWidthsAreFixed) {
-  static_assert(std::is_same_v<decltype(DoorInfo::secondsLeft), int32_t>);
-  static_assert(std::is_same_v<decltype(DoorInfo::connectSpeed), int32_t>);
-  static_assert(std::is_same_v<decltype(DoorInfo::portSpeed), int32_t>);
-  static_assert(std::is_same_v<decltype(DoorInfo::openSpeed), int32_t>);
-  static_assert(std::is_same_v<decltype(DoorInfo::comPort), int16_t>);
-  static_assert(std::is_same_v<decltype(DoorInfo::localMode), int16_t>);
-  static_assert(decltype(DoorInfo::userName)::size() == 30);
-  static_assert(decltype(DoorInfo::userRealName)::size() == 40);
-  static_assert(decltype(DoorInfo::bbsName)::size() == 40);
-  static_assert(decltype(DoorInfo::sysopName)::size() == 40);
-}
+// The fields are of fixed widths: numbers are held at their bounds, names cut to their lengths.
+static_assert(std::is_same_v<decltype(DoorInfo::secondsLeft), int32_t>);
+static_assert(std::is_same_v<decltype(DoorInfo::connectSpeed), int32_t>);
+static_assert(std::is_same_v<decltype(DoorInfo::portSpeed), int32_t>);
+static_assert(std::is_same_v<decltype(DoorInfo::openSpeed), int32_t>);
+static_assert(std::is_same_v<decltype(DoorInfo::comPort), int16_t>);
+static_assert(std::is_same_v<decltype(DoorInfo::localMode), int16_t>);
+static_assert(decltype(DoorInfo::userName)::size() == 30);
+static_assert(decltype(DoorInfo::userRealName)::size() == 40);
+static_assert(decltype(DoorInfo::bbsName)::size() == 40);
+static_assert(decltype(DoorInfo::sysopName)::size() == 40);
 
 TEST(DoorInfo, AllZeroAtStartAndAfterReset) {
   doorInfo.secondsLeft = 5;
@@ -40,13 +39,11 @@ TEST(DoorInfo, AllZeroAtStartAndAfterReset) {
   doorInfo.doorTitle = "t";
   doorInfo.localMode = kTrue;
   resetDoorInfo();
-  for (const DoorInfo* d : {&doorInfo}) {
-    EXPECT_EQ(d->secondsLeft, 0);
-    EXPECT_EQ(d->userName.view(), std::string(30, '\0'));
-    EXPECT_EQ(d->sysopName.view(), std::string(40, '\0'));
-    EXPECT_TRUE(d->doorTitle.empty());
-    EXPECT_FALSE(isTrue(d->localMode));
-  }
+  EXPECT_EQ(doorInfo.secondsLeft, 0);
+  EXPECT_EQ(doorInfo.userName.view(), std::string(30, '\0'));
+  EXPECT_EQ(doorInfo.sysopName.view(), std::string(40, '\0'));
+  EXPECT_TRUE(doorInfo.doorTitle.empty());
+  EXPECT_FALSE(isTrue(doorInfo.localMode));
   EXPECT_TRUE(isTrue(1));
   EXPECT_TRUE(isTrue(kTrue));
   EXPECT_FALSE(isTrue(kFalse));

@@ -39,6 +39,7 @@ void readFrom(const std::string& fileName, const Lines& lines, const std::functi
 
 TEST(DoorSys, RealisticFilesOfBothLengthsAndTheShortestThatWillDo) {
   for (size_t count : {52u, 31u, 29u}) {
+    SCOPED_TRACE(std::to_string(count) + " lines");
     TempDir dir;
     Lines lines = vk::testing::doorSysLines();
     lines.resize(count);
@@ -64,23 +65,23 @@ TEST(DoorSys, LineRules) {
     const char* name;
     int line;
     std::string text;
-    std::function<bool()> holds;
+    std::function<void()> expect;  // EXPECTs a field each, which name the field that differs
   } cases[] = {
-      {"local caller", 1, "COM0:", [] { return doorInfo.comPort == 0; }},
-      {"COM10 is port 1", 1, "COM10", [] { return doorInfo.comPort == 1; }},
-      {"short line 1", 1, "CO", [] { return doorInfo.comPort == 0; }},
-      {"speed 0", 2, "0", [] { return doorInfo.connectSpeed == 0; }},
-      {"gr is no ANSI", 20, "gr", [] { return doorInfo.ansiCapable == 0; }},
-      {"NG", 20, "NG", [] { return doorInfo.ansiCapable == 0; }},
-      {"GR and a blank", 20, "GR ", [] { return doorInfo.ansiCapable == 0; }},
-      {"60.5 seconds", 18, "60.5", [] { return doorInfo.secondsLeft == 60; }},
-      {"61.5 seconds", 18, "61.5", [] { return doorInfo.secondsLeft == 62; }},
-      {"no number", 15, "lots", [] { return doorInfo.securityLevel == 0; }},
-      {"empty line", 28, "", [] { return doorInfo.uploads == 0; }},
+      {"local caller", 1, "COM0:", [] { EXPECT_EQ(doorInfo.comPort, 0); }},
+      {"COM10 is port 1", 1, "COM10", [] { EXPECT_EQ(doorInfo.comPort, 1); }},
+      {"short line 1", 1, "CO", [] { EXPECT_EQ(doorInfo.comPort, 0); }},
+      {"speed 0", 2, "0", [] { EXPECT_EQ(doorInfo.connectSpeed, 0); }},
+      {"gr is no ANSI", 20, "gr", [] { EXPECT_EQ(doorInfo.ansiCapable, 0); }},
+      {"NG", 20, "NG", [] { EXPECT_EQ(doorInfo.ansiCapable, 0); }},
+      {"GR and a blank", 20, "GR ", [] { EXPECT_EQ(doorInfo.ansiCapable, 0); }},
+      {"60.5 seconds", 18, "60.5", [] { EXPECT_EQ(doorInfo.secondsLeft, 60); }},
+      {"61.5 seconds", 18, "61.5", [] { EXPECT_EQ(doorInfo.secondsLeft, 62); }},
+      {"no number", 15, "lots", [] { EXPECT_EQ(doorInfo.securityLevel, 0); }},
+      {"empty line", 28, "", [] { EXPECT_EQ(doorInfo.uploads, 0); }},
       {"long name", 10, std::string(45, 'N') + "x",
        [] {
-         return doorInfo.userName.view() == std::string(30, 'N') &&
-                doorInfo.userRealName.view() == std::string(40, 'N');
+         EXPECT_EQ(doorInfo.userName.view(), std::string(30, 'N'));
+         EXPECT_EQ(doorInfo.userRealName.view(), std::string(40, 'N'));
        }},
   };
   for (const auto& c : cases) {
@@ -88,7 +89,8 @@ TEST(DoorSys, LineRules) {
     Lines lines = vk::testing::doorSysLines();
     lines[static_cast<size_t>(c.line - 1)] = c.text;
     readFrom("DOOR.SYS", lines, readDoorSys);
-    EXPECT_TRUE(c.holds()) << c.name;
+    SCOPED_TRACE(c.name);
+    c.expect();
   }
 }
 
@@ -97,30 +99,36 @@ TEST(ChainTxt, RealisticFileAndLineRules) {
     const char* name;
     int line;
     std::string text;
-    std::function<bool()> holds;
+    std::function<void()> expect;  // EXPECTs a field each, which name the field that differs
   } cases[] = {
       {"as written", 1, "17",
        [] {
-         return doorInfo.userName.view() == padded("NIGHTJAR", 30) &&
-                doorInfo.userRealName.view() == padded("Vera Castellan", 40) &&
-                doorInfo.userAge == 53 && doorInfo.userSex == 2 && doorInfo.securityLevel == 50 &&
-                doorInfo.ansiCapable == 1 && doorInfo.secondsLeft == 2712 &&
-                doorInfo.connectSpeed == 38400 && doorInfo.comPort == 2 &&
-                doorInfo.bbsName.view() == padded("The Iron Gate", 40) &&
-                doorInfo.sysopName.view() == padded("Orrin Vale", 40) && doorInfo.uploads == 4 &&
-                doorInfo.downloads == 19 && doorInfo.portSpeed == 115200;
+         EXPECT_EQ(doorInfo.userName.view(), padded("NIGHTJAR", 30));
+         EXPECT_EQ(doorInfo.userRealName.view(), padded("Vera Castellan", 40));
+         EXPECT_EQ(doorInfo.userAge, 53);
+         EXPECT_EQ(doorInfo.userSex, 2);
+         EXPECT_EQ(doorInfo.securityLevel, 50);
+         EXPECT_EQ(doorInfo.ansiCapable, 1);
+         EXPECT_EQ(doorInfo.secondsLeft, 2712);
+         EXPECT_EQ(doorInfo.connectSpeed, 38400);
+         EXPECT_EQ(doorInfo.comPort, 2);
+         EXPECT_EQ(doorInfo.bbsName.view(), padded("The Iron Gate", 40));
+         EXPECT_EQ(doorInfo.sysopName.view(), padded("Orrin Vale", 40));
+         EXPECT_EQ(doorInfo.uploads, 4);
+         EXPECT_EQ(doorInfo.downloads, 19);
+         EXPECT_EQ(doorInfo.portSpeed, 115200);
        }},
-      {"M", 6, "M", [] { return doorInfo.userSex == 1; }},
-      {"m", 6, "m", [] { return doorInfo.userSex == 0; }},
-      {"M and a blank", 6, "M ", [] { return doorInfo.userSex == 0; }},
-      {"59.9 seconds", 16, "59.9", [] { return doorInfo.secondsLeft == 59; }},
-      {"blanks before", 16, "  3600", [] { return doorInfo.secondsLeft == 3600; }},
-      {"KB speed of a local caller", 20, "KB", [] { return doorInfo.connectSpeed == 0; }},
-      {"0 speed", 20, "0", [] { return doorInfo.connectSpeed == 0; }},
-      {"port 0", 21, "0", [] { return doorInfo.comPort == 0; }},
-      {"ANSI 2 kept as it is", 14, "2", [] { return doorInfo.ansiCapable == 2; }},
+      {"M", 6, "M", [] { EXPECT_EQ(doorInfo.userSex, 1); }},
+      {"m", 6, "m", [] { EXPECT_EQ(doorInfo.userSex, 0); }},
+      {"M and a blank", 6, "M ", [] { EXPECT_EQ(doorInfo.userSex, 0); }},
+      {"59.9 seconds", 16, "59.9", [] { EXPECT_EQ(doorInfo.secondsLeft, 59); }},
+      {"blanks before", 16, "  3600", [] { EXPECT_EQ(doorInfo.secondsLeft, 3600); }},
+      {"KB speed of a local caller", 20, "KB", [] { EXPECT_EQ(doorInfo.connectSpeed, 0); }},
+      {"0 speed", 20, "0", [] { EXPECT_EQ(doorInfo.connectSpeed, 0); }},
+      {"port 0", 21, "0", [] { EXPECT_EQ(doorInfo.comPort, 0); }},
+      {"ANSI 2 kept as it is", 14, "2", [] { EXPECT_EQ(doorInfo.ansiCapable, 2); }},
       {"long handle", 2, std::string(35, 'H'),
-       [] { return doorInfo.userName.view() == std::string(30, 'H'); }},
+       [] { EXPECT_EQ(doorInfo.userName.view(), std::string(30, 'H')); }},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -128,7 +136,8 @@ TEST(ChainTxt, RealisticFileAndLineRules) {
     lines[static_cast<size_t>(c.line - 1)] = c.text;
     lines.push_back("a line past the 31st");
     readFrom("chain.txt", lines, readChainTxt);  // a lower-case name is found too
-    EXPECT_TRUE(c.holds()) << c.name;
+    SCOPED_TRACE(c.name);
+    c.expect();
   }
 }
 
@@ -153,38 +162,42 @@ TEST(Dorinfo, RealisticFileAndLineRules) {
     const char* name;
     int line;
     std::string text;
-    std::function<bool()> holds;
+    std::function<void()> expect;  // EXPECTs a field each, which name the field that differs
   } cases[] = {
       {"as written", 6, "0",
        [] {
-         return doorInfo.bbsName.view() == padded("THE IRON GATE", 40) &&
-                doorInfo.sysopName.view() == padded("ORRIN VALE", 40) && doorInfo.comPort == 2 &&
-                doorInfo.connectSpeed == 38400 &&
-                doorInfo.userName.view() == padded("VERA CASTELLAN", 30) &&
-                doorInfo.ansiCapable == kTrue && doorInfo.securityLevel == 50 &&
-                doorInfo.secondsLeft == 2700 && doorInfo.portSpeed == 0 &&
-                doorInfo.userRealName.view() == std::string(40, '\0');
+         EXPECT_EQ(doorInfo.bbsName.view(), padded("THE IRON GATE", 40));
+         EXPECT_EQ(doorInfo.sysopName.view(), padded("ORRIN VALE", 40));
+         EXPECT_EQ(doorInfo.comPort, 2);
+         EXPECT_EQ(doorInfo.connectSpeed, 38400);
+         EXPECT_EQ(doorInfo.userName.view(), padded("VERA CASTELLAN", 30));
+         EXPECT_EQ(doorInfo.ansiCapable, kTrue);
+         EXPECT_EQ(doorInfo.securityLevel, 50);
+         EXPECT_EQ(doorInfo.secondsLeft, 2700);
+         EXPECT_EQ(doorInfo.portSpeed, 0);
+         EXPECT_EQ(doorInfo.userRealName.view(), std::string(40, '\0'));
        }},
-      {"COM0", 4, "COM0", [] { return doorInfo.comPort == 0; }},
-      {"COM10", 4, "COM10", [] { return doorInfo.comPort == 10; }},
-      {"local caller", 5, "0 BAUD,N,8,1", [] { return doorInfo.connectSpeed == 0; }},
-      {"leading blank", 5, " 2400 BAUD", [] { return doorInfo.connectSpeed == 0; }},
-      {"a bare speed", 5, "57600", [] { return doorInfo.connectSpeed == 57600; }},
-      {"5 minutes", 12, "5", [] { return doorInfo.secondsLeft == 300; }},
-      {"2.5 minutes", 12, "2.5", [] { return doorInfo.secondsLeft == 150; }},
-      {"graphics 2", 10, "2", [] { return doorInfo.ansiCapable == kTrue; }},
-      {"graphics 0", 10, "0", [] { return doorInfo.ansiCapable == 0; }},
+      {"COM0", 4, "COM0", [] { EXPECT_EQ(doorInfo.comPort, 0); }},
+      {"COM10", 4, "COM10", [] { EXPECT_EQ(doorInfo.comPort, 10); }},
+      {"local caller", 5, "0 BAUD,N,8,1", [] { EXPECT_EQ(doorInfo.connectSpeed, 0); }},
+      {"leading blank", 5, " 2400 BAUD", [] { EXPECT_EQ(doorInfo.connectSpeed, 0); }},
+      {"a bare speed", 5, "57600", [] { EXPECT_EQ(doorInfo.connectSpeed, 57600); }},
+      {"5 minutes", 12, "5", [] { EXPECT_EQ(doorInfo.secondsLeft, 300); }},
+      {"2.5 minutes", 12, "2.5", [] { EXPECT_EQ(doorInfo.secondsLeft, 150); }},
+      {"graphics 2", 10, "2", [] { EXPECT_EQ(doorInfo.ansiCapable, kTrue); }},
+      {"graphics 0", 10, "0", [] { EXPECT_EQ(doorInfo.ansiCapable, 0); }},
       {"empty last name", 8, "",
-       [] { return doorInfo.userName.view() == padded("VERA ", 30); }},
+       [] { EXPECT_EQ(doorInfo.userName.view(), padded("VERA ", 30)); }},
       {"long names cut", 8, std::string(30, 'C'),
-       [] { return doorInfo.userName.view() == "VERA " + std::string(25, 'C'); }},
+       [] { EXPECT_EQ(doorInfo.userName.view(), "VERA " + std::string(25, 'C')); }},
   };
   for (const auto& c : cases) {
     TempDir dir;
     Lines lines = vk::testing::dorinfoLines();
     lines[static_cast<size_t>(c.line - 1)] = c.text;
     readFrom("DORINFO1.DEF", lines, [] { readDorinfo(1); });
-    EXPECT_TRUE(c.holds()) << c.name;
+    SCOPED_TRACE(c.name);
+    c.expect();
   }
 }
 
@@ -206,25 +219,29 @@ TEST(Door32Sys, RealisticFileAndLineRules) {
     const char* name;
     int line;
     std::string text;
-    std::function<bool()> holds;
+    std::function<void()> expect;  // EXPECTs a field each, which name the field that differs
   } cases[] = {
       {"as written", 4, "IronGateBBS 2.1",
        [] {
-         return doorInfo.commType == 2 && doorInfo.commHandle == 5 &&
-                doorInfo.connectSpeed == 38400 && doorInfo.bbsName.view() == padded("IronGateBBS 2.1", 40) &&
-                doorInfo.userRealName.view() == padded("Vera Castellan", 40) &&
-                doorInfo.userName.view() == padded("Nightjar", 30) && doorInfo.securityLevel == 50 &&
-                doorInfo.secondsLeft == 2700 && doorInfo.ansiCapable == kTrue &&
-                doorInfo.nodeNumber == 3;
+         EXPECT_EQ(doorInfo.commType, 2);
+         EXPECT_EQ(doorInfo.commHandle, 5);
+         EXPECT_EQ(doorInfo.connectSpeed, 38400);
+         EXPECT_EQ(doorInfo.bbsName.view(), padded("IronGateBBS 2.1", 40));
+         EXPECT_EQ(doorInfo.userRealName.view(), padded("Vera Castellan", 40));
+         EXPECT_EQ(doorInfo.userName.view(), padded("Nightjar", 30));
+         EXPECT_EQ(doorInfo.securityLevel, 50);
+         EXPECT_EQ(doorInfo.secondsLeft, 2700);
+         EXPECT_EQ(doorInfo.ansiCapable, kTrue);
+         EXPECT_EQ(doorInfo.nodeNumber, 3);
        }},
-      {"no alias: the real name", 7, "", [] { return doorInfo.userName.view() == padded("Vera Castellan", 30); }},
-      {"a blank alias", 7, "   ", [] { return doorInfo.userName.view() == padded("Vera Castellan", 30); }},
-      {"serial", 1, "1", [] { return doorInfo.commType == 1; }},
-      {"local", 1, "0", [] { return doorInfo.commType == 0; }},
-      {"ASCII", 10, "0", [] { return doorInfo.ansiCapable == kFalse; }},
-      {"RIP", 10, "3", [] { return doorInfo.ansiCapable == kTrue; }},
-      {"a huge minute count", 9, "32699", [] { return doorInfo.secondsLeft == 32699 * 60; }},
-      {"handle -1", 2, "-1", [] { return doorInfo.commHandle == -1; }},
+      {"no alias: the real name", 7, "", [] { EXPECT_EQ(doorInfo.userName.view(), padded("Vera Castellan", 30)); }},
+      {"a blank alias", 7, "   ", [] { EXPECT_EQ(doorInfo.userName.view(), padded("Vera Castellan", 30)); }},
+      {"serial", 1, "1", [] { EXPECT_EQ(doorInfo.commType, 1); }},
+      {"local", 1, "0", [] { EXPECT_EQ(doorInfo.commType, 0); }},
+      {"ASCII", 10, "0", [] { EXPECT_EQ(doorInfo.ansiCapable, kFalse); }},
+      {"RIP", 10, "3", [] { EXPECT_EQ(doorInfo.ansiCapable, kTrue); }},
+      {"a huge minute count", 9, "32699", [] { EXPECT_EQ(doorInfo.secondsLeft, 32699 * 60); }},
+      {"handle -1", 2, "-1", [] { EXPECT_EQ(doorInfo.commHandle, -1); }},
   };
   for (const auto& c : cases) {
     for (const char* end : {"\r\n", "\n"}) {
@@ -233,7 +250,8 @@ TEST(Door32Sys, RealisticFileAndLineRules) {
       lines[static_cast<size_t>(c.line - 1)] = c.text;
       lines.push_back("");  // the empty twelfth line some packages write
       readFrom("door32.sys", lines, readDoor32Sys, end);
-      EXPECT_TRUE(c.holds()) << c.name << (end[0] == '\n' ? " (LF)" : " (CR LF)");
+      SCOPED_TRACE(std::string(c.name) + (end[0] == '\n' ? " (LF)" : " (CR LF)"));
+      c.expect();
     }
   }
 }
@@ -248,24 +266,24 @@ TEST(DropFiles, UnreadFieldsHoldTheirBounds) {
     int line;
     std::string value;
     std::function<void()> read;
-    std::function<bool()> holds;  // empty: a failure
+    std::function<void()> expect;  // EXPECTs a field each; empty: a failure
   } cases[] = {
       {"DOOR.SYS downloads", "DOOR.SYS", vk::testing::doorSysLines, 29, "40000", readDoorSys,
-       [] { return doorInfo.downloads == 32767; }},
+       [] { EXPECT_EQ(doorInfo.downloads, 32767); }},
       {"DOOR.SYS uploads", "DOOR.SYS", vk::testing::doorSysLines, 28, "-99999", readDoorSys,
-       [] { return doorInfo.uploads == -32768; }},
+       [] { EXPECT_EQ(doorInfo.uploads, -32768); }},
       {"DOOR.SYS security", "DOOR.SYS", vk::testing::doorSysLines, 15, "1e9", readDoorSys,
-       [] { return doorInfo.securityLevel == 1; }},  // numbers read no exponent
+       [] { EXPECT_EQ(doorInfo.securityLevel, 1); }},  // numbers read no exponent
       {"DOOR.SYS node", "DOOR.SYS", vk::testing::doorSysLines, 4, std::string(40, '9'), readDoorSys,
-       [] { return doorInfo.nodeNumber == 32767; }},
+       [] { EXPECT_EQ(doorInfo.nodeNumber, 32767); }},
       {"CHAIN.TXT age", "CHAIN.TXT", vk::testing::chainTxtLines, 5, "70000", readChainTxt,
-       [] { return doorInfo.userAge == 32767; }},
+       [] { EXPECT_EQ(doorInfo.userAge, 32767); }},
       {"CHAIN.TXT downloads", "CHAIN.TXT", vk::testing::chainTxtLines, 29, "123456", readChainTxt,
-       [] { return doorInfo.downloads == 32767; }},
+       [] { EXPECT_EQ(doorInfo.downloads, 32767); }},
       {"DORINFO security", "DORINFO1.DEF", vk::testing::dorinfoLines, 11, "99999", [] { readDorinfo(1); },
-       [] { return doorInfo.securityLevel == 32767; }},
+       [] { EXPECT_EQ(doorInfo.securityLevel, 32767); }},
       {"DOOR32.SYS node", "DOOR32.SYS", vk::testing::door32Lines, 11, "65536", readDoor32Sys,
-       [] { return doorInfo.nodeNumber == 32767; }},
+       [] { EXPECT_EQ(doorInfo.nodeNumber, 32767); }},
       {"DOOR.SYS port speed", "DOOR.SYS", vk::testing::doorSysLines, 5, std::string(12, '9'), readDoorSys, {}},
       {"CHAIN.TXT ANSI", "CHAIN.TXT", vk::testing::chainTxtLines, 14, "40000", readChainTxt, {}},
       {"CHAIN.TXT port", "CHAIN.TXT", vk::testing::chainTxtLines, 21, "40000", readChainTxt, {}},
@@ -275,9 +293,10 @@ TEST(DropFiles, UnreadFieldsHoldTheirBounds) {
     TempDir dir;
     Lines lines = c.lines();
     lines[static_cast<size_t>(c.line - 1)] = c.value;
-    if (c.holds) {
+    if (c.expect) {
       readFrom(c.file, lines, c.read);
-      EXPECT_TRUE(c.holds()) << c.name;
+      SCOPED_TRACE(c.name);
+      c.expect();
     } else {
       EXPECT_THROW(readFrom(c.file, lines, c.read), Failure) << c.name;
     }

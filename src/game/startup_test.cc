@@ -190,6 +190,7 @@ void failDeepInside(int depth) {
 // written to the debug log in the log's own layout (the title is not set yet here).
 TEST(ErrorTrap, FailureDeepInsideEndsTheDoorWithItsReason) {
   TempDir dir;
+  resetDoorInfo();  // no title, whichever tests ran before in this process
   vk::testing::writeFile("DEBUG.MUL", "an earlier line\r\n");
   EXPECT_EXIT(runUnderErrorTrap([] {
                 failDeepInside(50);
@@ -247,11 +248,19 @@ TEST(ErrorTrap, MissingDropFileEndsThroughTheDebugLog) {
   }
 }
 
+// Whatever is thrown ends the door with status 0 and a line in the debug log of the node's
+// directory: the exception's own words where it has some.
 TEST(ErrorTrap, AnyExceptionIsTrapped) {
+  TempDir dir;
+  resetDoorInfo();
   EXPECT_EXIT(runUnderErrorTrap([] { throw std::bad_alloc(); }), ::testing::ExitedWithCode(0),
               "^vkarena: the door failed: std::bad_alloc \\(in /");
   EXPECT_EXIT(runUnderErrorTrap([] { throw 42; }), ::testing::ExitedWithCode(0),
               "^vkarena: the door failed \\(in /");
+  std::string log = vk::testing::readFile("DEBUG.MUL");
+  EXPECT_TRUE(std::regex_match(log, std::regex("the door failed: std::bad_alloc   Date >[-0-9 :]+\r\n"
+                                               "the door failed   Date >[-0-9 :]+\r\n")))
+      << log;
 }
 
 TEST(ErrorTrap, NormalEndAlsoLeavesThroughTheExit) {

@@ -1,4 +1,5 @@
 #include "screen/ansi_file.h"
+#include "screen/ansi_file_testing.h"
 
 #include <string>
 #include <utility>
@@ -40,7 +41,7 @@ bool sharedScreenHasData(const std::string& path) {
 
 const std::string& sharedScreenDirectory() { return sharedDirectory(); }
 
-void setSharedScreenDirectory(std::string directory) { sharedDirectory() = std::move(directory); }
+void setSharedScreenDirForTesting(std::string directory) { sharedDirectory() = std::move(directory); }
 
 std::string screenSource(std::string_view fileName) {
   if (items::fileHasDataLookingOnly(fileName)) return platform::resolveDosName(fileName);

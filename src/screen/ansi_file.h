@@ -24,7 +24,5 @@ std::string screenSource(std::string_view fileName);
 
 /// The directory the installed screens are taken from (share/vkarena of the installation).
 const std::string& sharedScreenDirectory();
-/// Another shared screen directory (for tests); empty: none.
-void setSharedScreenDirectory(std::string directory);
 
 }  // namespace vk::screen

@@ -8,6 +8,7 @@
 #include "platform/console/console_testing.h"
 #include "platform/line/line_testing.h"
 #include "screen/ansi_render_testing.h"
+#include "screen/ansi_file_testing.h"
 #include "support/modem_line.h"
 
 namespace vk::screen {
@@ -50,7 +51,7 @@ TEST(ShowAnsiFile, TheSharedScreenWhereTheNodeHasNone) {
   vk::testing::TempDir shared(false);
   writeFile(shared.at("vkarena1.ans"), "\x1b[1;1Hshared art\r\n");
   std::string before = sharedScreenDirectory();
-  setSharedScreenDirectory(shared.path());
+  setSharedScreenDirForTesting(shared.path());
   struct Case {
     const char* name;
     const char* own;  // the node's own file; nullptr: none
@@ -72,7 +73,7 @@ TEST(ShowAnsiFile, TheSharedScreenWhereTheNodeHasNone) {
     showAnsiFile("uwon.ans", kFalse);  // in neither place
     EXPECT_NE(sentAfter(line).find("NOT"), std::string::npos);
   }
-  setSharedScreenDirectory(before);
+  setSharedScreenDirForTesting(before);
   EXPECT_EQ(readFile(shared.at("vkarena1.ans")), "\x1b[1;1Hshared art\r\n");  // left alone
 }
 

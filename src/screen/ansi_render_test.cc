@@ -299,12 +299,19 @@ void AnsiRender::everyPrefixKeepsRowTwentyFive(const std::string& art) {
 // Every prefix of a busy screen file: the cursor stays on the screen and row 25 is never written.
 TEST_F(AnsiRender, EveryPrefixOfABusyScreenKeepsRowTwentyFive) {
   everyPrefixKeepsRowTwentyFive(busyScreen());
-  // Art made by others, where the shared test material is at hand.
-  std::string dir = std::string(VK_SHARED_TESTDATA) + "/ansi-art";
-  if (!vk::testing::pathExists(dir)) return;
+}
+
+// The same for art made by others, from the shared test material.
+TEST_F(AnsiRender, EveryPrefixOfSharedArtKeepsRowTwentyFive) {
+  const std::string shared = VK_SHARED_TESTDATA;
+  if (shared.empty()) GTEST_SKIP() << "no shared test material: VK_SHARED_TESTDATA is not set";
+  std::string dir = shared + "/ansi-art";
+  if (!vk::testing::pathExists(dir)) GTEST_SKIP() << "no shared ANSI art: " << dir << " is missing";
   std::string art;
   for (const char* name : {"bs-alove.ans", "cl_-al02.ans", "n-silove.ans"}) {
-    art += vk::testing::readFile(dir + "/" + name);
+    std::string piece = vk::testing::readFile(dir + "/" + name);
+    ASSERT_FALSE(piece.empty()) << dir << "/" << name << " is missing or empty";
+    art += piece;
   }
   everyPrefixKeepsRowTwentyFive(art);
 }

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <ostream>
 #include <random>
 #include <regex>
 #include <string>
@@ -27,18 +29,21 @@ using vk::testing::Via;
 using Clock = std::chrono::steady_clock;
 
 struct Kind {
-  const char* name;
+  const char* name;  // as the messages say it
+  const char* id;    // as the test's name says it
   Via via;
   Drop drop;
 };
 
 const Kind kKinds[] = {
-    {"serial line", Via::comPort, Drop::doorSys},
-    {"DOOR32.SYS socket", Via::door32Socket, Drop::door32},
-    {"--stdio pseudo-terminal", Via::stdioPty, Drop::doorSys},
-    {"--stdio TCP", Via::stdioTcp, Drop::doorSys},
-    {"--connect", Via::connect, Drop::chainTxt},
+    {"serial line", "SerialLine", Via::comPort, Drop::doorSys},
+    {"DOOR32.SYS socket", "Door32Socket", Via::door32Socket, Drop::door32},
+    {"--stdio pseudo-terminal", "StdioPty", Via::stdioPty, Drop::doorSys},
+    {"--stdio TCP", "StdioTcp", Via::stdioTcp, Drop::doorSys},
+    {"--connect", "Connect", Via::connect, Drop::chainTxt},
 };
+
+void PrintTo(const Kind& k, std::ostream* out) { *out << k.name; }
 
 const std::string kBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
 
@@ -69,24 +74,48 @@ bool playToAWin(DoorNode& node) {
   return node.finish() == 0;
 }
 
-TEST(LinesEndToEnd, WholeGamesAreTheSameOnEveryKind) {
-  std::string serial;
-  for (const Kind& k : kKinds) {
-    DoorNode node(k.drop, 10);
-    node.via = k.via;
-    node.start();
-    ASSERT_TRUE(playToAWin(node)) << k.name;
-    EXPECT_EQ(node.record(), vk::testing::sampleRecord(10, 4000)) << k.name;
-    // A telnet line is asked into character mode once, first of all; no other line is.
-    EXPECT_EQ(node.received.rfind(kAskCharacterMode, 0) == 0, vk::testing::telnetVia(k.via)) << k.name;
-    EXPECT_EQ(node.received.find(kAskCharacterMode, 1), std::string::npos) << k.name;
-    std::string seen = asTheCallerSees(node.received, vk::testing::telnetVia(k.via));
-    if (k.via == Via::comPort) {
-      serial = seen;
-      continue;
-    }
-    EXPECT_EQ(seen.size(), serial.size()) << k.name;
-    EXPECT_TRUE(seen == serial) << k.name << ": the bytes differ from the serial line's first at "
+// What the caller sees of a whole game won on a line of kind `k` (empty when it went wrong).
+std::string wholeGameOn(const Kind& k) {
+  DoorNode node(k.drop, 10);
+  node.via = k.via;
+  node.start();
+  if (!playToAWin(node)) {
+    ADD_FAILURE() << k.name << ": the game did not end in a win";
+    return {};
+  }
+  EXPECT_EQ(node.record(), vk::testing::sampleRecord(10, 4000)) << k.name;
+  // A telnet line is asked into character mode once, first of all; no other line is.
+  EXPECT_EQ(node.received.rfind(kAskCharacterMode, 0) == 0, vk::testing::telnetVia(k.via)) << k.name;
+  EXPECT_EQ(node.received.find(kAskCharacterMode, 1), std::string::npos) << k.name;
+  return asTheCallerSees(node.received, vk::testing::telnetVia(k.via));
+}
+
+// Each kind of line behaves as the serial line does.
+class OnEveryLine : public ::testing::TestWithParam<Kind> {
+ protected:
+  const Kind& kind() const { return GetParam(); }
+  /// A node of a caller at 38400 bit/s on this kind of line, not started yet.
+  std::unique_ptr<DoorNode> node(bool enterDirectory = true) const {
+    auto n = std::make_unique<DoorNode>(kind().drop, 10, 3000, enterDirectory);
+    n->via = kind().via;
+    return n;
+  }
+};
+
+std::string kindId(const ::testing::TestParamInfo<Kind>& param) { return param.param.id; }
+
+INSTANTIATE_TEST_SUITE_P(LinesEndToEnd, OnEveryLine, ::testing::ValuesIn(kKinds), kindId);
+
+// A whole game gives the caller the bytes it gives on the serial line.
+TEST_P(OnEveryLine, AWholeGameIsTheSameAsOnTheSerialLine) {
+  std::string seen = wholeGameOn(kind());
+  ASSERT_FALSE(seen.empty());
+  // On the serial line itself, the game won and the record written are all there is to see.
+  if (kind().via != Via::comPort) {
+    std::string serial = wholeGameOn(kKinds[0]);
+    ASSERT_FALSE(serial.empty());
+    EXPECT_EQ(seen.size(), serial.size());
+    EXPECT_TRUE(seen == serial) << "the bytes differ from the serial line's first at "
                                 << std::mismatch(seen.begin(), seen.end(), serial.begin(), serial.end()).first - seen.begin();
   }
 }
@@ -111,14 +140,12 @@ struct HangUp {
   bool recordUntouched = false;
 };
 
-HangUp hangUpAt(const Kind& k, unsigned seed) {
+HangUp hangUpAt(DoorNode& node, unsigned seed) {
   std::mt19937 random(seed);
   HangUp h;
-  DoorNode node(k.drop, 10, 3000, /*enterDirectory=*/false);
-  node.via = k.via;
   // Standard input and output on a pseudo-terminal: every other run it is the door's
   // controlling terminal too, whose hang-up also signals the door.
-  node.start(k.via == Via::stdioPty && seed % 2 == 1);
+  node.start(node.via == Via::stdioPty && seed % 2 == 1);
   switch (random() % 3) {
     case 0: {  // somewhere in the first screen, after one of its rows
       const int rows[] = {1, 3, 4, 5, 7, 8, 9, 11, 13, 14, 15, 17, 18, 19, 20};
@@ -143,92 +170,80 @@ HangUp hangUpAt(const Kind& k, unsigned seed) {
   return h;
 }
 
-TEST(LinesEndToEnd, HangUpsAtRandomMomentsOnEveryKind) {
-  for (const Kind& k : kKinds) {
-    double worst = 0;
-    for (unsigned i = 0; i < 12; ++i) {
-      HangUp h = hangUpAt(k, 100 + i);
-      EXPECT_TRUE(h.reached) << k.name << " run " << i;
-      EXPECT_EQ(h.status, 0) << k.name << " run " << i;
-      EXPECT_TRUE(h.recordUntouched) << k.name << " run " << i;
-      worst = std::max(worst, h.millis);
-    }
-    EXPECT_LT(worst, 500) << k.name;  // the end comes in milliseconds; the bound allows a busy machine
-    std::printf("%s: hang-up to exit at most %.1f ms over 12 runs\n", k.name, worst);
+TEST_P(OnEveryLine, HangUpsAtRandomMoments) {
+  double worst = 0;
+  for (unsigned i = 0; i < 12; ++i) {
+    HangUp h = hangUpAt(*node(/*enterDirectory=*/false), 100 + i);
+    EXPECT_TRUE(h.reached) << "run " << i;
+    EXPECT_EQ(h.status, 0) << "run " << i;
+    EXPECT_TRUE(h.recordUntouched) << "run " << i;
+    worst = std::max(worst, h.millis);
   }
+  EXPECT_LT(worst, 500);  // the end comes in milliseconds; the bound allows a busy machine
+  std::printf("%s: hang-up to exit at most %.1f ms over 12 runs\n", kind().name, worst);
 }
 
 // Telnet commands among the caller's keys are no keys: the pause prompt waits on through them,
 // and IAC IAC is the byte 255, which is a key. Without telnet a lone 255 is the key.
-TEST(LinesEndToEnd, TelnetCommandsAreNoKeys) {
-  for (const Kind& k : kKinds) {
-    DoorNode node(k.drop, 10);
-    node.via = k.via;
-    node.start();
-    ASSERT_TRUE(node.waitFor(kBanner)) << k.name;
-    bool telnet = vk::testing::telnetVia(k.via);
-    if (telnet) {
-      node.line.send(std::string("\xFF\xFB\x01\xFF\xFD\x03\xFF\xFA\x18\x00xterm\xFF\xF0\xFF\xF1", 17));
-      EXPECT_FALSE(node.waitFor("\b \b", 300)) << k.name << ": a command ended the prompt";
-    }
-    node.line.send(telnet ? "\xFF\xFF" : "\xFF");
-    EXPECT_TRUE(node.waitFor("\b \b", 2000)) << k.name << ": the key did not end the prompt";
-    node.line.hangUp();
-    EXPECT_EQ(node.door.wait(3000), 0) << k.name;
+TEST_P(OnEveryLine, TelnetCommandsAreNoKeys) {
+  auto n = node();
+  n->start();
+  ASSERT_TRUE(n->waitFor(kBanner));
+  bool telnet = vk::testing::telnetVia(kind().via);
+  if (telnet) {
+    n->line.send(std::string("\xFF\xFB\x01\xFF\xFD\x03\xFF\xFA\x18\x00xterm\xFF\xF0\xFF\xF1", 17));
+    EXPECT_FALSE(n->waitFor("\b \b", 300)) << "a command ended the prompt";
   }
+  n->line.send(telnet ? "\xFF\xFF" : "\xFF");
+  EXPECT_TRUE(n->waitFor("\b \b", 2000)) << "the key did not end the prompt";
+  n->line.hangUp();
+  EXPECT_EQ(n->door.wait(3000), 0);
 }
 
 // A screen of every byte value but the ones its format gives a meaning (comma, CR, LF, byte 26):
 // the caller gets each byte once, 255 doubled where the line is telnet.
-TEST(LinesEndToEnd, EveryByteValueReachesTheCaller) {
+TEST_P(OnEveryLine, EveryByteValueReachesTheCaller) {
   std::string art;
   for (int b = 1; b < 256; ++b) {
     if (b != ',' && b != '\r' && b != '\n' && b != 26 && b != '"') art += static_cast<char>(b);
   }
-  for (const Kind& k : kKinds) {
-    DoorNode node(k.drop, 10);
-    node.via = k.via;
-    vk::testing::writeFile(node.dir.at("vkarena1.ans"), art + "\r\n");
-    node.start();
-    ASSERT_TRUE(node.waitFor(kBanner)) << k.name;
-    std::string expected = art;
-    if (vk::testing::telnetVia(k.via)) expected.replace(expected.size() - 1, 1, "\xFF\xFF");
-    EXPECT_NE(node.received.find(expected), std::string::npos) << k.name;
-    node.line.hangUp();
-    EXPECT_EQ(node.door.wait(3000), 0) << k.name;
-  }
+  auto n = node();
+  vk::testing::writeFile(n->dir.at("vkarena1.ans"), art + "\r\n");
+  n->start();
+  ASSERT_TRUE(n->waitFor(kBanner));
+  std::string expected = art;
+  if (vk::testing::telnetVia(kind().via)) expected.replace(expected.size() - 1, 1, "\xFF\xFF");
+  EXPECT_NE(n->received.find(expected), std::string::npos);
+  n->line.hangUp();
+  EXPECT_EQ(n->door.wait(3000), 0);
 }
 
 // A caller who sends nothing leaves the door waiting, for as long as it takes; one who never
 // reads still ends the door by going, even while it is stuck sending a screen of 4 MB.
-TEST(LinesEndToEnd, SilentAndDeafCallers) {
-  for (const Kind& k : kKinds) {
-    {
-      DoorNode node(k.drop, 10);
-      node.via = k.via;
-      node.start();
-      ASSERT_TRUE(node.waitFor(kBanner)) << k.name;
-      int status = -1;
-      EXPECT_FALSE(node.door.endsWithin(800, status)) << k.name << ": ended by itself";
-      node.line.hangUp();
-      EXPECT_EQ(node.door.wait(3000), 0) << k.name;
-    }
-    DoorNode node(k.drop, 10);
-    node.via = k.via;
-    std::string big;
-    while (big.size() < (4u << 20)) big += "\x1b[5;1H\x1b[0;1;31m" + std::string(70, '\xB1') + "\r\n";
-    vk::testing::writeFile(node.dir.at("vkarena1.ans"), big);
-    node.start();
-    usleep(300000);  // the door fills the line and waits on it
+TEST_P(OnEveryLine, SilentAndDeafCallers) {
+  {
+    auto silent = node();
+    silent->start();
+    ASSERT_TRUE(silent->waitFor(kBanner));
     int status = -1;
-    ASSERT_FALSE(node.door.endsWithin(100, status)) << k.name;
-    auto t0 = Clock::now();
-    node.line.hangUp();
-    EXPECT_EQ(node.door.wait(3000), 0) << k.name;
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    EXPECT_LT(ms, 500) << k.name;
-    EXPECT_EQ(node.record(), node.recordBefore) << k.name;
+    EXPECT_FALSE(silent->door.endsWithin(800, status)) << "ended by itself";
+    silent->line.hangUp();
+    EXPECT_EQ(silent->door.wait(3000), 0);
   }
+  auto deaf = node();
+  std::string big;
+  while (big.size() < (4u << 20)) big += "\x1b[5;1H\x1b[0;1;31m" + std::string(70, '\xB1') + "\r\n";
+  vk::testing::writeFile(deaf->dir.at("vkarena1.ans"), big);
+  deaf->start();
+  usleep(300000);  // the door fills the line and waits on it
+  int status = -1;
+  ASSERT_FALSE(deaf->door.endsWithin(100, status));
+  auto t0 = Clock::now();
+  deaf->line.hangUp();
+  EXPECT_EQ(deaf->door.wait(3000), 0);
+  double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+  EXPECT_LT(ms, 500);
+  EXPECT_EQ(deaf->record(), deaf->recordBefore);
 }
 
 // The BBS keeps its own copy of the caller's socket: after the door, it talks on with the caller.

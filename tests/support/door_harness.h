@@ -33,7 +33,11 @@ std::string sampleRecord(int hitPoints, long reward);
 
 class DoorNode {
  public:
-  /// A node with a drop file of `kind` for a caller at 38400 bit/s (none for local mode).
+  /// A node with a drop file of `kind` for a caller at 38400 bit/s (none for local mode). It holds
+  /// its own copy of all four screens, which win over any the machine has installed: the door
+  /// under test is the one make builds, looking in the installation's share/vkarena, and what a
+  /// test shows never depends on a door installed there. A test that takes a screen away sees
+  /// the installed one where there is one, and so expects nothing of what is shown in its place.
   DoorNode(Drop kind, int hitPoints, long reward = 3000);
   /// The same in a directory that is not entered, for many nodes at once.
   DoorNode(Drop kind, int hitPoints, long reward, bool enterDirectory);
