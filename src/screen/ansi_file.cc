@@ -7,6 +7,7 @@
 #include "caller/door_info.h"
 #include "items/files.h"
 #include "items/text_items.h"
+#include "link/debug_log.h"
 #include "link/keys.h"
 #include "link/modem.h"
 #include "platform/file.h"
@@ -60,6 +61,8 @@ void showAnsiFile(std::string_view fileName, Flag stopOnBlank) {
       writeColoured("\x03" "2" + std::string(fileName) + " \x03" "6NOT\x03" "2 Found!");
       link::ringBell();
       newLine();
+      // The visit goes on without it; the sysop finds out which screen the node lacks.
+      link::noteInDebugLog(std::string(fileName) + " not found, neither the node's own nor an installed one");
       return;
     }
     path = shared;

@@ -42,6 +42,10 @@ TEST(ShowAnsiFile, MissingOrEmptyFileIsReported) {
     EXPECT_EQ(platform::cursorRow(), 4);
     EXPECT_EQ(platform::cursorColumn(), 1);
     EXPECT_FALSE(pathExists("vkarena1.ans"));  // the empty one is gone
+    // The debug log has it too, and the visit goes on.
+    std::string log = vk::testing::readFile("DEBUG.MUL");
+    EXPECT_EQ(log.rfind("vkarena1.ans not found, neither the node's own nor an installed one  ", 0), 0u) << log;
+    unlink("DEBUG.MUL");
   }
 }
 

@@ -333,8 +333,10 @@ TEST(SysopEndToEnd, HelpAndVersionAnswerWithoutAGame) {
   EXPECT_TRUE(std::regex_match(version.out, std::regex(R"(vkarena \d+\.\d+\.\d+\n)"))) << version.out;
   Captured help = runWithoutTerminal({"--help"}, node.dir.path());
   EXPECT_EQ(help.status, 0);
-  for (const char* part : {"Usage: vkarena [--stdio | --connect HOST:PORT]", "CHAIN.TXT", "DOOR32.SYS", "DOOR.SYS", "DORINFO1.DEF",
-                           "node.dat", "COMn", "/dev/ttyS", "DEBUG.MUL", "README"}) {
+  for (const char* part : {"Usage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT]", "CHAIN.TXT", "DOOR32.SYS", "DOOR.SYS", "DORINFO1.DEF",
+                           "node.dat", "COMn", "/dev/ttyS", "DEBUG.MUL", "vkarena(6)", "/sysop-guide.md",
+                           "--dir DIR", "--check", "-TKW LIB", "--help, -h", "--version", "--stdio",
+                           "--connect HOST:PORT", "--raw, --telnet", "share/vkarena"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(help.err + version.err, "");
@@ -361,7 +363,7 @@ TEST(SysopEndToEnd, AMistypedSetUpNeverStartsAGame) {
     Captured run = runWithoutTerminal(c.args, node.dir.path());
     EXPECT_EQ(run.status, 0) << c.said;
     EXPECT_EQ(run.err.rfind(c.said, 0), 0u) << run.err;
-    EXPECT_NE(run.err.find("\nUsage: vkarena [--stdio | --connect HOST:PORT]"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("\nUsage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT]"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "") << c.said;
     EXPECT_EQ(node.line.receive(50), "") << c.said;
     EXPECT_FALSE(vk::testing::pathExists(node.dir.at("DEBUG.MUL"))) << c.said;
