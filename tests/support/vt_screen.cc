@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -105,7 +105,7 @@ void VtScreen::feedCp437(std::string_view bytes) {
   for (char ch : bytes) {
     auto b = static_cast<uint8_t>(ch);
     if (b >= 0x80 || b == 1 || b == 2) {
-      utf8 += platform::utf8(platform::cp437ToUnicode(b));
+      utf8 += common::utf8(common::cp437ToUnicode(b));
     } else {
       utf8 += ch;
     }

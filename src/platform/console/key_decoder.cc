@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 
 namespace vk::platform {
 
@@ -155,19 +155,12 @@ size_t KeyDecoder::decodeEscape(bool final, std::string& key) const {
 }
 
 size_t KeyDecoder::decodeUtf8(bool final, std::string& key) const {
-  auto lead = static_cast<unsigned char>(bytes_[0]);
-  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-  if (lead < 0xC2 || lead > 0xF4) return 1;  // a stray or impossible byte: passed over
-  char32_t glyph = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-  for (size_t i = 1; i < length; ++i) {
-    if (i >= size_) return final ? 1 : 0;
-    auto b = static_cast<unsigned char>(bytes_[i]);
-    if ((b & 0xC0) != 0x80) return 1;
-    glyph = (glyph << 6) | (b & 0x3F);
-  }
-  int cp = unicodeToCp437(glyph);
+  char32_t glyph;
+  size_t used = common::decodeUtf8(std::string_view(bytes_.data(), size_), final, glyph);
+  if (used == 0 || glyph == common::kNoGlyph) return used;
+  int cp = common::unicodeToCp437(glyph);
   if (cp >= 0) key = std::string(1, static_cast<char>(cp));
-  return length;
+  return used;
 }
 
 size_t KeyDecoder::decodeFront(bool final, std::string& key) const {

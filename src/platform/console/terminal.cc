@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "common/colours.h"
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 #include "platform/console/key_decoder.h"
 #include "platform/stop.h"
 #include "platform/console/terminal_system.h"
@@ -142,7 +142,7 @@ void setAttributes(const Cell& cell) {
 
 void putCell(const Cell& cell) {
   setAttributes(cell);
-  term.pending += utf8(cp437ToUnicode(cell.ch));
+  term.pending += common::utf8(common::cp437ToUnicode(cell.ch));
   if (term.column > 0) ++term.column;
   if (term.column > term.columns) term.row = term.column = 0;  // at the margin: where it goes next varies
 }

@@ -1,10 +1,10 @@
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 
 #include <algorithm>
 #include <array>
 #include <utility>
 
-namespace vk::platform {
+namespace vk::common {
 
 namespace {
 
@@ -87,4 +87,49 @@ std::string utf8(char32_t c) {
   return out;
 }
 
-}  // namespace vk::platform
+size_t decodeUtf8(std::string_view bytes, bool final, char32_t& glyph) {
+  glyph = kNoGlyph;
+  if (bytes.empty()) return 0;
+  auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) {
+    glyph = lead;
+    return 1;
+  }
+  if (lead < 0xC2 || lead > 0xF4) return 1;  // a stray or impossible byte: passed over
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  char32_t g = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+  for (size_t i = 1; i < length; ++i) {
+    if (i >= bytes.size()) return final ? 1 : 0;
+    auto b = static_cast<unsigned char>(bytes[i]);
+    if ((b & 0xC0) != 0x80) return 1;
+    g = (g << 6) | (b & 0x3F);
+  }
+  glyph = g;
+  return length;
+}
+
+void Utf8ToCp437::take(std::string_view bytes, std::string& out) {
+  held_.append(bytes);
+  size_t at = 0;
+  while (at < held_.size()) {
+    char32_t glyph;
+    size_t used = decodeUtf8(std::string_view(held_).substr(at), /*final=*/false, glyph);
+    if (used == 0) break;  // the rest of the character comes with the next read
+    at += used;
+    if (glyph == kNoGlyph) continue;
+    int cp = glyph < 0x80 ? static_cast<int>(glyph) : unicodeToCp437(glyph);
+    if (cp >= 0) out += static_cast<char>(cp);
+  }
+  held_.erase(0, at);
+}
+
+void appendCp437AsUtf8(uint8_t byte, std::string& out) {
+  bool control = byte == 0x1B || byte == '\b' || byte == '\r' || byte == '\n' || byte == 0x07;
+  if (control || (byte >= 0x20 && byte < 0x7F)) {
+    out += static_cast<char>(byte);
+    return;
+  }
+  out += utf8(cp437ToUnicode(byte));
+}
+
+}  // namespace vk::common

@@ -1,8 +1,8 @@
-#include "platform/console/cp437.h"
+#include "common/cp437.h"
 
 #include <gtest/gtest.h>
 
-namespace vk::platform {
+namespace vk::common {
 namespace {
 
 TEST(Cp437, GlyphsAndTheWayBack) {
@@ -25,4 +25,4 @@ TEST(Cp437, GlyphsAndTheWayBack) {
 }
 
 }  // namespace
-}  // namespace vk::platform
+}  // namespace vk::common
