@@ -24,5 +24,56 @@ TEST(Cp437, GlyphsAndTheWayBack) {
   EXPECT_EQ(utf8(U'A'), "A");
 }
 
+// What a caller's UTF-8 terminal gets for each byte the door sends, and what the door makes of
+// what it types.
+TEST(Cp437, ToAndFromACallersUtf8) {
+  struct Out {
+    uint8_t byte;
+    std::string sent;
+  } outs[] = {
+      {2, "\xE2\x98\xBB"},   // the caller's figure: a picture, not a control
+      {0x1B, "\x1B"}, {'\b', "\b"}, {'\r', "\r"}, {'\n', "\n"}, {7, "\x07"},  // controls stay
+      {9, "\xE2\x97\x8B"},  // every other byte below 32 is its picture
+      {'A', "A"},        {'~', "~"},
+      {127, "\xE2\x8C\x82"}, {0xB0, "\xE2\x96\x91"}, {0xDB, "\xE2\x96\x88"}, {0xFF, "\xC2\xA0"},
+  };
+  for (const auto& o : outs) {
+    std::string got;
+    appendCp437AsUtf8(o.byte, got);
+    EXPECT_EQ(got, o.sent) << int(o.byte);
+  }
+  // Every byte there and back: what goes out reads back as the same byte, bar the controls.
+  for (int b = 0; b < 256; ++b) {
+    std::string sent, back;
+    appendCp437AsUtf8(static_cast<uint8_t>(b), sent);
+    Utf8ToCp437 reader;
+    reader.take(sent, back);
+    EXPECT_EQ(back, b == 0 ? std::string(" ") : std::string(1, static_cast<char>(b))) << b;
+  }
+  struct In {
+    std::string typed;
+    std::string keys;
+  } ins[] = {
+      {"4a", "4a"},
+      {"\xC3\xA9", "\x82"},                 // é
+      {"\xE2\x98\xBA", "\x01"},             // ☺ is byte 1's picture
+      {"\xE2\x82\xAC", ""},                 // the euro sign: nothing code page 437 shows
+      {"\x82" "a", "a"},                      // a stray continuation byte: dropped
+      {"\xC3" "a", "a"},                      // a character cut short by another
+      {"\xF0\x9F\x98\x80" "b", "b"},       // a character far outside code page 437
+      {"\xFF\xFE" "c", "c"},                 // bytes that are never UTF-8
+  };
+  for (const auto& c : ins) {
+    // Whole, and cut at every point into two reads: the same keys.
+    for (size_t cut = 0; cut <= c.typed.size(); ++cut) {
+      Utf8ToCp437 reader;
+      std::string keys;
+      reader.take(c.typed.substr(0, cut), keys);
+      reader.take(c.typed.substr(cut), keys);
+      EXPECT_EQ(keys, c.keys) << c.typed << " cut at " << cut;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vk::common

@@ -1,5 +1,6 @@
 #include "game/startup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 
@@ -8,6 +9,7 @@
 #include "caller/drop_file_readers.h"
 #include "caller/status_line.h"
 #include "common/failure.h"
+#include "common/number.h"
 #include "common/text.h"
 #include "game/arena_duel.h"
 #include "game/self_check.h"
@@ -31,7 +33,8 @@ constexpr std::string_view kPauseBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2
 constexpr std::string_view kDoorTitle = "VORTEX KEEP ARENA!!!";
 
 constexpr std::string_view kUsage =
-    "Usage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT] [--raw | --telnet] [DROPFILE]\n"
+    "Usage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT] [--raw | --telnet] [--utf8]\n"
+    "               [--idle MINUTES] [--time-limit] [DROPFILE]\n"
     "       vkarena --check [--dir DIR] [options] [DROPFILE]\n"
     "       vkarena --help | -h | --version\n"
     "\n"
@@ -47,10 +50,13 @@ constexpr std::string_view kUsage =
     "  --stdio              standard input and output (telnet when they are a TCP socket)\n"
     "  --connect HOST:PORT  a connection the door makes to the BBS (plain bytes)\n"
     "  --raw, --telnet      no telnet, or telnet, whatever the line would have\n"
+    "  --utf8, --cp437      the caller's terminal speaks UTF-8, or code page 437 (the default)\n"
     "\n"
     "Other options:\n"
     "  --dir DIR            the node's directory, for the files below (one installation\n"
     "                       for every node)\n"
+    "  --idle MINUTES       end a visit when the caller has pressed nothing that long\n"
+    "  --time-limit         end a visit when the drop file's time runs out\n"
     "  --check              report what a visit would meet, a line for each item, and\n"
     "                       change nothing\n"
     "  -TKW LIB             show the credit banner and end\n"
@@ -174,6 +180,26 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
       o.raw = true;
     } else if (a == "--telnet") {
       o.telnet = true;
+    } else if (a == "--idle" || a.rfind("--idle=", 0) == 0) {
+      std::string n;
+      if (a == "--idle" && i + 1 < arguments.size()) {
+        n = arguments[++i];
+      } else if (a != "--idle") {
+        n = a.substr(7);
+      }
+      double minutes = 0;
+      size_t used = common::scanDecimal(n, minutes);
+      if ((used == 0 || used != n.size() || !(minutes > 0) || minutes > 24 * 60) && o.error.empty()) {
+        o.error = "--idle wants the minutes without a key, a number above 0 (up to 1440)";
+      } else {
+        o.idleMinutes = minutes;
+      }
+    } else if (a == "--time-limit") {
+      o.timeLimit = true;
+    } else if (a == "--utf8") {
+      o.utf8 = true;
+    } else if (a == "--cp437") {
+      o.utf8 = false;
     } else if (a == "--connect" || a.rfind("--connect=", 0) == 0) {
       if (a == "--connect" && i + 1 < arguments.size()) {
         o.connect = arguments[++i];
@@ -379,6 +405,7 @@ void chooseLine(DropFileKind kind, const DoorOptions& options, const LinePlan& p
     callersOwnTcp = true;
   }
   line.telnet = options.telnet || (callersOwnTcp && !options.raw);
+  line.utf8 = options.utf8;
 }
 
 void deriveSettings() {
@@ -454,6 +481,9 @@ void runDoor(const std::vector<std::string>& arguments) {
     deriveSettings();
     chooseLine(kind, options, plan);
     link::startLink();
+    int32_t allowed = doorInfo.secondsLeft > 0 ? doorInfo.secondsLeft : 0;
+    link::limitVisit(static_cast<long>(options.idleMinutes * 60000.0),
+                     options.timeLimit ? std::max<long>(1, static_cast<long>(allowed) * 1000) : 0);
     if (!plan.note.empty()) link::noteInDebugLog(plan.note);
     if (isTrue(doorInfo.localMode) && !platform::localKeyboardPresent()) endWithoutLocalKeyboard();
     caller::drawStatusLine();

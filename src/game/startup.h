@@ -27,6 +27,9 @@ struct DoorOptions {
   std::string connect;   // --connect HOST:PORT: the door connects to the BBS, and that is the line
   bool raw = false;      // --raw: no telnet where it would be assumed
   bool telnet = false;   // --telnet: telnet where it would not be assumed
+  bool utf8 = false;     // --utf8: the caller's terminal speaks UTF-8 (--cp437, the default: not)
+  double idleMinutes = 0;  // --idle N: the visit ends after N minutes without a key; 0: never
+  bool timeLimit = false;  // --time-limit: the visit ends when the drop file's time runs out
   std::string dir;       // --dir DIR: the node's directory, where all but the drop file is
   std::string commandLine;  // the other arguments, joined by single blanks
   std::vector<std::string> dropFiles;  // the arguments that name drop files, as given

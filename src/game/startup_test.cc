@@ -113,6 +113,32 @@ TEST(StartUp, OptionsStandApartFromTheCommandLine) {
   }
 }
 
+TEST(StartUp, TheSysopsLimitsAndTheCallersCharacterSet) {
+  struct Case {
+    std::vector<std::string> args;
+    double idle;
+    bool timeLimit, utf8;
+    bool error;
+  } cases[] = {
+      {{"--idle", "5", "DOOR.SYS"}, 5, false, false, false},
+      {{"--idle=0.5", "--time-limit", "--utf8"}, 0.5, true, true, false},
+      {{"--utf8", "--cp437"}, 0, false, false, false},  // the last one counts
+      {{"--idle", "0"}, 0, false, false, true},
+      {{"--idle", "-3"}, 0, false, false, true},
+      {{"--idle", "ten"}, 0, false, false, true},
+      {{"--idle", "5m"}, 0, false, false, true},
+      {{"--idle"}, 0, false, false, true},
+  };
+  for (const auto& c : cases) {
+    DoorOptions o = parseOptions(c.args);
+    std::string name = c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "");
+    EXPECT_EQ(o.idleMinutes, c.idle) << name;
+    EXPECT_EQ(o.timeLimit, c.timeLimit) << name;
+    EXPECT_EQ(o.utf8, c.utf8) << name;
+    EXPECT_EQ(!o.error.empty(), c.error) << name << ": " << o.error;
+  }
+}
+
 TEST(StartUp, LocalModeDefaults) {
   resetDoorInfo();
   fillLocalDefaults();

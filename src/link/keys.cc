@@ -5,7 +5,10 @@
 #include <string_view>
 
 #include "caller/door_info.h"
+#include "link/debug_log.h"
+#include "link/link.h"
 #include "link/modem.h"
+#include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/console/key_decoder.h"
 #include "platform/line/line.h"
@@ -18,6 +21,38 @@ using caller::doorInfo;
 namespace {
 
 KeySource source = KeySource::none;
+
+// The sysop's limits on the visit, and the coarse clock's times they count from.
+struct VisitLimits {
+  long idleMillis = 0, timeMillis = 0;  // 0: none
+  long lastKey = 0, start = 0;
+};
+VisitLimits limits;
+
+[[noreturn]] void timeIsUp(const std::string& why) {
+  platform::writeLine("");
+  platform::writeLine("Your time in the arena is up.");
+  sendToModem("\r\nYour time in the arena is up.\r\n");
+  noteInDebugLog(why);
+  exitDoor();
+}
+
+std::string secondsText(long millis) {
+  long s = (millis + 500) / 1000;
+  return std::to_string(s) + (s == 1 ? " second" : " seconds");
+}
+
+void watchTheTime(bool keyCame) {
+  if (limits.idleMillis == 0 && limits.timeMillis == 0) return;
+  long now = platform::coarseMillis();
+  if (keyCame) limits.lastKey = now;
+  if (limits.timeMillis > 0 && now - limits.start >= limits.timeMillis) {
+    timeIsUp("the caller's time ran out after " + secondsText(limits.timeMillis));
+  }
+  if (limits.idleMillis > 0 && now - limits.lastKey >= limits.idleMillis) {
+    timeIsUp("the caller pressed nothing for " + secondsText(limits.idleMillis));
+  }
+}
 // Bytes taken from the line that are not handed out yet: the start of what might have been an
 // arrow key's sequence.
 std::string taken;
@@ -50,10 +85,18 @@ std::string readKey() {
   platform::flushLineOutput();
   std::string key = platform::pollLocalKey();
   source = key.empty() ? KeySource::none : KeySource::local;
-  if (isTrue(doorInfo.localMode) || !key.empty()) return key;
-  key = readModemKey();
-  if (!key.empty()) source = KeySource::modem;
+  if (key.empty() && !isTrue(doorInfo.localMode)) {
+    key = readModemKey();
+    if (!key.empty()) source = KeySource::modem;
+  }
+  watchTheTime(!key.empty());
   return key;
+}
+
+void limitVisit(long idleMillis, long timeMillis) {
+  limits.idleMillis = idleMillis > 0 ? idleMillis : 0;
+  limits.timeMillis = timeMillis > 0 ? timeMillis : 0;
+  limits.start = limits.lastKey = platform::coarseMillis();
 }
 
 std::string readModemKey() {

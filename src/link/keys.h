@@ -16,6 +16,12 @@ std::string readKey();
 /// milliseconds at most for the rest of such a sequence. Any other byte is a key of its own.
 std::string readModemKey();
 
+/// Limits a sysop may put on a visit, off by default: the visit ends when the caller has pressed
+/// nothing for `idleMillis`, or when `timeMillis` have passed since now (0: no such limit). Both
+/// are looked at whenever the door looks for a key; the end tells the caller "Your time in the
+/// arena is up.", writes a line to the debug log and leaves the record as it was.
+void limitVisit(long idleMillis, long timeMillis);
+
 /// Where the last key that readKey returned came from.
 enum class KeySource { none, local, modem };
 KeySource lastKeySource();

@@ -50,6 +50,7 @@ void openedOrEnd(const platform::LineOpenResult& opened) {
   doorInfo.portState = "OPEN";
   doorInfo.localMode = kFalse;
   platform::setCarrierMode(1);
+  platform::setCallerUtf8(doorInfo.line.utf8);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "common/cp437.h"
 #include "support/door_harness.h"
 #include "support/drop_files.h"
 
@@ -115,6 +116,91 @@ TEST(NodesEndToEnd, AZeroSpeedNeverTurnsALineIntoALocalGame) {
     EXPECT_EQ(node.door.wait(3000), 0) << c.name;
     EXPECT_EQ(node.record(), node.recordBefore) << c.name;
   }
+}
+
+// True when all of `bytes` is UTF-8 (after telnet's request for character mode).
+bool allUtf8(std::string bytes) {
+  const std::string ask = "\xFF\xFB\x01\xFF\xFB\x03";
+  if (bytes.rfind(ask, 0) == 0) bytes.erase(0, ask.size());
+  for (size_t at = 0; at < bytes.size();) {
+    char32_t glyph;
+    size_t used = vk::common::decodeUtf8(std::string_view(bytes).substr(at), true, glyph);
+    if (used == 0 || glyph == vk::common::kNoGlyph) return false;
+    at += used;
+  }
+  return true;
+}
+
+// A caller whose terminal speaks UTF-8: everything arrives as UTF-8, the figure as a smiling face,
+// and what the caller types in UTF-8 comes through as keys.
+TEST(NodesEndToEnd, ACallerOnAUtf8Terminal) {
+  DoorNode node(Drop::door32, 10);
+  node.via = Via::door32Socket;
+  node.arguments = {"--utf8"};
+  node.start();
+  // The banner of the pause prompt arrives as UTF-8; "é", typed as UTF-8, answers it.
+  ASSERT_TRUE(node.waitFor("\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88 Press A Key"));
+  node.press("\xC3\xA9");
+  ASSERT_TRUE(node.waitFor("\x1b[0;37m flee") && node.waitFor("\x1b[17;61H"));
+  EXPECT_TRUE(node.pass("\xE2\x98\xBA"));  // the face of byte 1: a key like any other
+  EXPECT_TRUE(node.pass('4'));
+  EXPECT_TRUE(node.pass("\x1b[D"));       // an arrow
+  node.line.hangUp();
+  EXPECT_EQ(node.door.wait(3000), 0);
+  EXPECT_TRUE(allUtf8(node.received));
+  EXPECT_NE(node.received.find("\xE2\x98\xBB"), std::string::npos);  // the caller's figure
+  EXPECT_NE(node.received.find("\xE2\x96\x88"), std::string::npos);  // a full block of the screens
+  EXPECT_EQ(node.received.find('\x02'), std::string::npos);
+  EXPECT_NE(node.received.find("\x1b["), std::string::npos);  // ANSI stays ANSI
+
+  // The same door without --utf8 sends code page 437 as it is.
+  DoorNode cp437(Drop::door32, 10);
+  cp437.via = Via::door32Socket;
+  cp437.start();
+  ASSERT_TRUE(cp437.enterArena());
+  cp437.line.hangUp();
+  EXPECT_EQ(cp437.door.wait(3000), 0);
+  EXPECT_FALSE(allUtf8(cp437.received));
+  EXPECT_NE(cp437.received.find('\x02'), std::string::npos);
+}
+
+// A sysop's limits on a visit: the time the drop file gives, or a while without a key. The caller
+// is told, the debug log has it, the record stays as it was.
+TEST(NodesEndToEnd, TimeInTheArenaRunsOut) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string secondsLeft;  // DOOR.SYS line 18
+    std::string logged;
+  } cases[] = {
+      {"the drop file's time", {"--time-limit"}, "1", "the caller's time ran out after 1 second  "},
+      {"a caller who presses nothing", {"--idle", "0.02"}, "2712", "the caller pressed nothing for 1 second  "},
+  };
+  for (const auto& c : cases) {
+    DoorNode node(Drop::doorSys, 10);
+    auto lines = vk::testing::doorSysLines();
+    lines[17] = c.secondsLeft;
+    writeFile(node.dir.at("DOOR.SYS"), vk::testing::joinLines(lines));
+    node.arguments = c.args;
+    node.start();
+    EXPECT_TRUE(node.waitFor("Your time in the arena is up.\r\n", 5000)) << c.name;
+    EXPECT_EQ(node.door.wait(3000), 0) << c.name;
+    EXPECT_EQ(node.record(), node.recordBefore) << c.name;
+    std::string log = readFile(node.dir.at("DEBUG.MUL"));
+    EXPECT_EQ(log.rfind(c.logged + "VORTEX KEEP ARENA!!! Date >", 0), 0u) << c.name << ": " << log;
+  }
+  // Without the options the time is shown, never counted down: a second's allowance plays on.
+  DoorNode node(Drop::doorSys, 10);
+  auto lines = vk::testing::doorSysLines();
+  lines[17] = "1";
+  writeFile(node.dir.at("DOOR.SYS"), vk::testing::joinLines(lines));
+  node.start();
+  ASSERT_TRUE(node.waitFor("Press A Key"));
+  usleep(1500000);
+  node.press(" ");
+  EXPECT_TRUE(node.waitFor("\x1b[0;37m flee"));
+  node.line.hangUp();
+  EXPECT_EQ(node.door.wait(3000), 0);
 }
 
 }  // namespace

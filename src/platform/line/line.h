@@ -67,6 +67,12 @@ bool isTcpSocket(int fd);
 LineOpenResult openPort(int16_t port, int16_t irq, int16_t dataBits, int16_t parity,
                         int32_t speed, int16_t flowControl, int16_t useFossil);
 
+/// With `on`, the caller's terminal speaks UTF-8: every byte sent goes out as the UTF-8 of what
+/// code page 437 shows for it (ESC, BS, CR, LF and BEL stay controls), and what the caller types
+/// as UTF-8 comes in as the code page 437 bytes it stands for. Off, bytes go both ways as they
+/// are. For the line that is open.
+void setCallerUtf8(bool on);
+
 /// With 1, a send that waits gives up as soon as the carrier is lost.
 void setCarrierMode(int16_t mode);
 

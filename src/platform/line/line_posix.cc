@@ -142,6 +142,11 @@ bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
 
 void setCarrierMode(int16_t mode) { line.carrierMode = mode; }
 
+void setCallerUtf8(bool on) {
+  line.utf8 = on;
+  line.utf8In = common::Utf8ToCp437{};
+}
+
 int16_t carrierLost() {
   ++counts.carrierTests;
   if (line.fd < 0) return 0;
@@ -155,7 +160,10 @@ int16_t sendByte(uint8_t byte) {
     return 1;
   }
   if (line.gaveUp) return 0;
-  if (line.telnet) {
+  if (line.utf8) {
+    // UTF-8 never holds the byte 255, so telnet has nothing to double in it.
+    common::appendCp437AsUtf8(byte, line.out);
+  } else if (line.telnet) {
     appendTelnetByte(byte, line.out);
   } else {
     line.out += static_cast<char>(byte);
@@ -185,12 +193,22 @@ int16_t byteWaiting() {
       if (n == 0 || errno == EIO || errno == ECONNRESET || errno == ENOTCONN) line.hungUp = true;
       return 0;
     }
-    if (!line.telnet) {
-      line.in.assign(buf, static_cast<size_t>(n));
+    std::string_view got(buf, static_cast<size_t>(n));
+    if (!line.telnet && !line.utf8) {
+      line.in.assign(got);
       return 1;
     }
-    // What was only telnet's commands leaves nothing for the door: read on.
-    line.telnetIn.take(std::string_view(buf, static_cast<size_t>(n)), line.in);
+    // What was only telnet's commands, or the start of a character, leaves nothing for the door
+    // yet: read on.
+    if (line.telnet && line.utf8) {
+      std::string data;
+      line.telnetIn.take(got, data);
+      line.utf8In.take(data, line.in);
+    } else if (line.telnet) {
+      line.telnetIn.take(got, line.in);
+    } else {
+      line.utf8In.take(got, line.in);
+    }
     if (!line.in.empty()) return 1;
   }
 }

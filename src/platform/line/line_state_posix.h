@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/line/line.h"
+#include "common/cp437.h"
 #include "platform/line/telnet.h"
 
 namespace vk::platform::lines {
@@ -30,6 +31,8 @@ struct Line {
   int savedFlags[2] = {0, 0};
   bool telnet = false;
   TelnetInput telnetIn;
+  bool utf8 = false;  // the caller's terminal speaks UTF-8: code page 437 converted both ways
+  common::Utf8ToCp437 utf8In;
   std::string out;    // waiting to be written
   std::string in;     // received, not yet read
   size_t inNext = 0;  // the next unread byte of `in`
