@@ -36,8 +36,12 @@ namespace {
 // speed either way, and one system call per byte would cost more than the line.
 constexpr size_t kOutputChunk = 512;
 constexpr size_t kInputChunk = 256;
+// Pieces of input one look at the line reads at most before it returns to the game.
+constexpr int kPiecesPerLook = 16;
 // How long the close waits for a line to take what is still to go out.
 constexpr int kClosingFlushMillis = 40;
+// ... and how long a pause in the line's taking ends that wait.
+constexpr int kClosingStallMillis = 2;
 
 DriverCounts counts;
 std::string* sendSink = nullptr;
@@ -114,16 +118,29 @@ bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
         ok = false;
         break;
       }
+      // The far end going (a hang-up, a reset, a caller who shuts its side) wakes the wait as
+      // the line taking bytes again does, and so does a stop.
       int wakeFd = stopWakeFd();
-      pollfd ps[2] = {{line.outFd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
-      int wait = 100;
-      if (bounded) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        limit - (std::chrono::steady_clock::now() - start))
-                        .count();
-        wait = static_cast<int>(std::max<long>(1, std::min<long>(wait, left)));
+      pollfd ps[3] = {{line.outFd, static_cast<short>(POLLOUT | (line.outSocket ? POLLRDHUP : 0)), 0},
+                      {wakeFd, POLLIN, 0},
+                      {line.fd, static_cast<short>(line.socket ? POLLRDHUP : 0), 0}};
+      nfds_t count = line.fd != line.outFd ? 3 : 2;
+      if (wakeFd < 0) ps[1].fd = -1;
+      // On the way out a line that takes nothing for a moment is taken to take nothing more.
+      int wait = bounded ? kClosingStallMillis : 100;
+      int ready = poll(ps, count, wait);
+      if (ready > 0 && ((ps[0].revents | ps[2].revents) & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP))) {
+        line.hungUp = true;
+        if (line.carrierMode == 1) {
+          line.gaveUp = true;
+          ok = false;
+        }
+        break;
       }
-      poll(ps, wakeFd >= 0 ? 2 : 1, wait);
+      if (bounded && ready == 0) {
+        ok = false;
+        break;
+      }
       if (!bounded) serviceStop();
       continue;
     }
@@ -184,7 +201,10 @@ int16_t byteWaiting() {
   line.in.clear();
   line.inNext = 0;
   char buf[kInputChunk];
-  for (;;) {
+  // A caller who sends nothing but telnet's commands, as fast as the line goes, must not hold
+  // the door here: a look reads a few pieces at most, and a stop acts between them.
+  for (int piece = 0; piece < kPiecesPerLook; ++piece) {
+    serviceStop();
     ssize_t n;
     do {
       n = readSome(buf, sizeof buf);
@@ -211,6 +231,7 @@ int16_t byteWaiting() {
     }
     if (!line.in.empty()) return 1;
   }
+  return 0;
 }
 
 uint8_t readByte() {
