@@ -209,6 +209,7 @@ void runArenaDuel() {
   std::string recordName = findRecordFile();
   CharacterRecord record = readCharacterRecord(recordName);
   checkRecordWritable(recordName);
+  const int32_t rewardAtStart = record.rewardTotal;
 
   screen::showAnsiFile("vkarena1.ans", kFalse);
   screen::pausePrompt();
@@ -233,8 +234,9 @@ void runArenaDuel() {
     record.rewardTotal = saturatingAdd32(record.rewardTotal, 1000);
     screen::pausePrompt();
   }
-  record.hitPoints = d.startHitPoints;
-  writeCharacterRecord(recordName, record);
+  // The duel changes the reward alone (the hit points go back as they came): that change goes to
+  // the record as it stands now, which another door or the parent game may have written meanwhile.
+  addReward(recordName, static_cast<int64_t>(record.rewardTotal) - rewardAtStart);
 }
 
 }  // namespace vk::game

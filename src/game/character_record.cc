@@ -134,8 +134,10 @@ CharacterRecord readCharacterRecord(std::string_view name) {
 
 void checkRecordWritable(std::string_view name) { platform::checkReplaceable(name); }
 
-void writeCharacterRecord(std::string_view name, const CharacterRecord& r) {
-  // The whole text first; then it goes to the file in one piece.
+namespace {
+
+// The record in the item file's writing form.
+std::string recordText(const CharacterRecord& r) {
   File f = File::inMemory();
   using items::writeNumberItem;
   using items::writeTextItem;
@@ -164,7 +166,29 @@ void writeCharacterRecord(std::string_view name, const CharacterRecord& r) {
   writeNumberItem(f, r.item23);
   writeNumberItem(f, r.item24);
   writeTextItem(f, r.item25);
-  platform::replaceWholeFile(name, f.writtenText());
+  return f.writtenText();
+}
+
+int32_t saturatingAdd(int32_t a, int64_t b) {
+  int64_t sum = static_cast<int64_t>(a) + b;
+  if (sum > INT32_MAX) return INT32_MAX;
+  if (sum < INT32_MIN) return INT32_MIN;
+  return static_cast<int32_t>(sum);
+}
+
+}  // namespace
+
+void writeCharacterRecord(std::string_view name, const CharacterRecord& r) {
+  // The whole text first; then it goes to the file in one piece.
+  platform::replaceWholeFile(name, recordText(r));
+}
+
+void addReward(std::string_view name, int64_t reward) {
+  platform::updateWholeFile(name, [name, reward] {
+    CharacterRecord now = readCharacterRecord(name);
+    now.rewardTotal = saturatingAdd(now.rewardTotal, reward);
+    return recordText(now);
+  });
 }
 
 }  // namespace vk::game

@@ -52,6 +52,12 @@ CharacterRecord readCharacterRecord(std::string_view name);
 /// reason with it), changing nothing: a duel is promised only where its reward can be kept.
 void checkRecordWritable(std::string_view name);
 
+/// Adds `reward` to the reward total of the record as it stands at this moment (read again under
+/// the record's lock, so that what another door or the parent game wrote meanwhile stays) and
+/// writes it back as writeCharacterRecord does. Raises Failure when the record cannot be read or
+/// written then.
+void addReward(std::string_view name, int64_t reward);
+
 /// Writes the record back in the item file's writing form, replacing the old file in one step:
 /// a failure (raised as Failure) leaves the old record as it was.
 void writeCharacterRecord(std::string_view name, const CharacterRecord& record);

@@ -322,5 +322,55 @@ TEST(RecordFile, OnlyAPlainFileIsReplaced) {
   EXPECT_TRUE(vk::testing::pathExists("adir"));
 }
 
+// Many doors that win at once on one record (one character on many nodes): each adds its reward
+// to the record as the others left it, in one step or rewritten in place alike; and a change
+// the parent game made meanwhile stays.
+TEST(RecordFile, RewardsAddUpWhenDoorsWriteAtOnce) {
+  for (bool inPlace : {false, true}) {
+    TempDir dir;
+    writeFile("node3.def", join(sampleLines()));
+    if (inPlace) ASSERT_EQ(link("node3.def", "other-name.def"), 0);  // a second name keeps it in place
+    CharacterRecord before = readCharacterRecord("node3.def");
+    constexpr int kDoors = 20;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    std::vector<pid_t> doors;
+    for (int i = 0; i < kDoors; ++i) {
+      pid_t pid = fork();
+      if (pid == 0) {
+        close(go[1]);
+        char b;
+        if (read(go[0], &b, 1) != 0) _exit(3);  // all start together when the pipe closes
+        usleep(static_cast<useconds_t>(i % 8) * 150);  // some while others are writing already
+        try {
+          addReward("node3.def", 1000);
+        } catch (const Failure&) {
+          _exit(10);
+        }
+        _exit(0);
+      }
+      doors.push_back(pid);
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t pid : doors) {
+      int status = 0;
+      waitpid(pid, &status, 0);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << inPlace;
+    }
+    CharacterRecord after = readCharacterRecord("node3.def");
+    EXPECT_EQ(after.rewardTotal, before.rewardTotal + kDoors * 1000) << inPlace;
+    after.rewardTotal = before.rewardTotal;
+    EXPECT_TRUE(after == before) << inPlace;  // nothing else changed
+    // The parent game's own change between the read and the write-back stays.
+    CharacterRecord parents = before;
+    parents.item01 = "renamed by the parent game";
+    writeCharacterRecord("node3.def", parents);
+    addReward("node3.def", 1000);
+    EXPECT_EQ(readCharacterRecord("node3.def").item01, "renamed by the parent game") << inPlace;
+    EXPECT_EQ(readCharacterRecord("node3.def").rewardTotal, before.rewardTotal + 1000) << inPlace;
+  }
+}
+
 }  // namespace
 }  // namespace vk::game

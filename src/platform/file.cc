@@ -383,10 +383,17 @@ bool appendable(std::string_view name, std::string& reason) {
 }
 
 void replaceWholeFile(std::string_view name, std::string_view text) {
+  updateWholeFile(name, [text] { return std::string(text); });
+}
+
+void updateWholeFile(std::string_view name, const std::function<std::string()>& newText) {
   filesys::ReplaceTarget t = replacementOf(name);
-  // One door at a time replaces the file, so the new versions it finds are leftovers.
-  int lock = filesys::lockForReplacing(t);
+  // One door at a time changes the file, so the new versions it finds are leftovers, and what it
+  // reads is what the last one wrote.
+  int lock = t.exists ? filesys::lockForReplacing(t) : -1;
   try {
+    if (lock >= 0) t = replacementOf(name);  // the file as it stands now
+    std::string text = newText();
     filesys::clearLeftovers(t);
     // In one step where the file keeps all it is (its owner, group and mode, its other names);
     // else in place.

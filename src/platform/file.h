@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +106,12 @@ class File {
 /// reason when the file cannot be written either way, Failure(badFileName) for a name that is no
 /// file name; the old contents are left as they were then.
 void replaceWholeFile(std::string_view name, std::string_view text);
+
+/// The same for a change of what the file holds: `newText`, called under a lock that every door
+/// updating or replacing the same file takes, reads the file as it stands then and returns the
+/// text to put in its place. So two doors that change one file one after the other each keep
+/// the other's change. Raises what `newText` raises, and as replaceWholeFile.
+void updateWholeFile(std::string_view name, const std::function<std::string()>& newText);
 
 /// Raises as replaceWholeFile would when the file `name` could not be replaced now, neither in
 /// one step nor in place: Failure(fileNotWritable) with the reason, Failure(badFileName). Changes

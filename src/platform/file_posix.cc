@@ -19,11 +19,12 @@ namespace vk::platform::filesys {
 
 namespace {
 
-// How long a replacement waits for another door that replaces the same file: one that holds it
-// longer is taken to be stuck (killed and left behind by a BBS, say), and the replacement goes
-// ahead without the lock.
-constexpr int kLockTries = 100;
+// How long a replacement waits for another door that replaces the same file (five seconds: many
+// doors may be waiting their turn, each holding it while its file goes to disk): one that holds
+// it longer is taken to be stuck, and the replacement goes ahead without the lock.
+constexpr int kLockTries = 500;
 constexpr useconds_t kLockTryMicros = 10000;
+constexpr int kLockRounds = 20;
 
 std::string because(int err) { return std::string(" (") + std::strerror(err) + ")"; }
 
@@ -177,13 +178,22 @@ ReplaceTarget replaceTarget(const std::string& path) {
 }
 
 int lockForReplacing(const ReplaceTarget& t) {
-  int lock = t.exists ? ::open(t.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
-  if (lock >= 0) {
+  // The lock is on the file as it stands. A door that replaced it in one step meanwhile leaves
+  // the lock on a version that is gone: then the new one is locked instead.
+  for (int round = 0; round < kLockRounds; ++round) {
+    int lock = ::open(t.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (lock < 0) return -1;
     for (int tries = 0; tries < kLockTries && flock(lock, LOCK_EX | LOCK_NB) != 0; ++tries) {
       usleep(kLockTryMicros);
     }
+    struct stat held, now;
+    if (fstat(lock, &held) == 0 && stat(t.path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+        held.st_ino == now.st_ino) {
+      return lock;
+    }
+    ::close(lock);
   }
-  return lock;
+  return -1;
 }
 
 void releaseLock(int lock) {

@@ -203,4 +203,32 @@ TEST(NodesEndToEnd, TimeInTheArenaRunsOut) {
   EXPECT_EQ(node.door.wait(3000), 0);
 }
 
+// One character on two nodes at once: both doors' rewards reach the record, and what the parent
+// game wrote while the duels ran stays.
+TEST(NodesEndToEnd, TwoDoorsOnOneRecordLoseNothing) {
+  TempDir game(false);
+  std::string shared = game.at("node3.def");
+  writeFile(shared, vk::testing::sampleRecord(10, 3000));
+  DoorNode first(Drop::doorSys, 10), second(Drop::doorSys, 10);
+  for (DoorNode* n : {&first, &second}) writeFile(n->dir.at("node.dat"), shared + "\r\n");
+  first.start();
+  ASSERT_TRUE(first.enterArena());
+  second.start();
+  ASSERT_TRUE(playToAWin(second));
+  EXPECT_EQ(readFile(shared), vk::testing::sampleRecord(10, 4000));
+  // The parent game renames the character while the first duel runs.
+  std::string renamed = readFile(shared);
+  renamed.replace(0, renamed.find('\r'), "Renamed by the parent game");
+  writeFile(shared, renamed);
+  bool on = first.pass('x');
+  for (int i = 0; i < 12 && on; ++i) on = first.pass('4');
+  for (int i = 0; i < 150 && on; ++i) on = first.pass('a');
+  ASSERT_FALSE(on);
+  ASSERT_TRUE(first.waitFor("1000 points of glory"));
+  EXPECT_EQ(first.finish(), 0);
+  std::string expected = vk::testing::sampleRecord(10, 5000);
+  expected.replace(0, expected.find('\r'), "Renamed by the parent game");
+  EXPECT_EQ(readFile(shared), expected);
+}
+
 }  // namespace
