@@ -449,4 +449,14 @@ TEST(SysopEndToEnd, TheSelfCheckReportsAndChangesNothing) {
   }
 }
 
+// Headless, as BBS packages run doors, the reason goes to standard error, which they log.
+TEST(SysopEndToEnd, HeadlessTheReasonGoesToStandardError) {
+  DoorNode node(Drop::doorSys, 10);
+  unlink(node.dir.at("node3.def").c_str());
+  Captured run = runWithoutTerminal({"DOOR.SYS"}, node.dir.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err, "vkarena: node3.def not found in " + node.dir.path() + "\n");
+  EXPECT_EQ(run.out, "");
+}
+
 }  // namespace
