@@ -24,6 +24,7 @@
 namespace {
 
 using vk::testing::DoorNode;
+using vk::testing::playToAWin;
 using vk::testing::Drop;
 using vk::testing::Via;
 using Clock = std::chrono::steady_clock;
@@ -62,16 +63,6 @@ std::string asTheCallerSees(const std::string& received, bool telnet) {
   }
   static const std::regex hitPointColour("(\x1b\\[22;[35]0H)\x1b\\[[0-9;]*m");
   return std::regex_replace(s, hitPointColour, "$1<colour>");
-}
-
-// A whole game the caller wins: to the opponent, strikes until it falls, both result prompts.
-bool playToAWin(DoorNode& node) {
-  if (!node.enterArena()) return false;
-  bool on = node.pass('x');
-  for (int i = 0; i < 12 && on; ++i) on = node.pass('4');
-  for (int i = 0; i < 150 && on; ++i) on = node.pass('a');
-  if (on || !node.waitFor("1000 points of glory")) return false;
-  return node.finish() == 0;
 }
 
 // What the caller sees of a whole game won on a line of kind `k` (empty when it went wrong).

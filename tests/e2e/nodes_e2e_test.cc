@@ -13,20 +13,13 @@
 namespace {
 
 using vk::testing::DoorNode;
+using vk::testing::playToAWin;
+using vk::testing::winTheFight;
 using vk::testing::Drop;
 using vk::testing::readFile;
 using vk::testing::TempDir;
 using vk::testing::Via;
 using vk::testing::writeFile;
-
-bool playToAWin(DoorNode& node) {
-  if (!node.enterArena()) return false;
-  bool on = node.pass('x');
-  for (int i = 0; i < 12 && on; ++i) on = node.pass('4');
-  for (int i = 0; i < 150 && on; ++i) on = node.pass('a');
-  if (on || !node.waitFor("1000 points of glory")) return false;
-  return node.finish() == 0;
-}
 
 // `vkarena --dir NODE --stdio /sbbs/node3/DOOR.SYS`: the node's files in NODE, the drop file
 // where the BBS wrote it (in whatever case), the door started in a third directory.
@@ -220,12 +213,7 @@ TEST(NodesEndToEnd, TwoDoorsOnOneRecordLoseNothing) {
   std::string renamed = readFile(shared);
   renamed.replace(0, renamed.find('\r'), "Renamed by the parent game");
   writeFile(shared, renamed);
-  bool on = first.pass('x');
-  for (int i = 0; i < 12 && on; ++i) on = first.pass('4');
-  for (int i = 0; i < 150 && on; ++i) on = first.pass('a');
-  ASSERT_FALSE(on);
-  ASSERT_TRUE(first.waitFor("1000 points of glory"));
-  EXPECT_EQ(first.finish(), 0);
+  ASSERT_TRUE(winTheFight(first));
   std::string expected = vk::testing::sampleRecord(10, 5000);
   expected.replace(0, expected.find('\r'), "Renamed by the parent game");
   EXPECT_EQ(readFile(shared), expected);

@@ -308,4 +308,14 @@ int DoorNode::finish() {
 
 std::string DoorNode::record() const { return readFile(dir.at("node3.def")); }
 
+bool winTheFight(DoorNode& node) {
+  bool on = node.pass('x');
+  for (int i = 0; i < 12 && on; ++i) on = node.pass('4');
+  for (int i = 0; i < 150 && on; ++i) on = node.pass('a');
+  if (on || !node.waitFor("1000 points of glory")) return false;
+  return node.finish() == 0;
+}
+
+bool playToAWin(DoorNode& node) { return node.enterArena() && winTheFight(node); }
+
 }  // namespace vk::testing

@@ -114,4 +114,10 @@ class DoorNode {
   size_t fed_ = 0;
 };
 
+/// Fights a node that is in the arena to a win: to the opponent, strikes until it falls, both
+/// result prompts answered; true when the door ended with status 0 after the win.
+bool winTheFight(DoorNode& node);
+/// The whole game: both arena screens, then the fight won.
+bool playToAWin(DoorNode& node);
+
 }  // namespace vk::testing
