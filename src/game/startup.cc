@@ -161,18 +161,28 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::string& a = arguments[i];
     std::string upper = common::upperCaseAscii(a);
+    // An option with a value, as "--name VALUE" or "--name=VALUE": true for it, with the value
+    // (empty when none follows).
+    std::string value;
+    auto withValue = [&](std::string_view name) {
+      if (a == name) {
+        if (i + 1 < arguments.size()) value = arguments[++i];
+        return true;
+      }
+      if (a.size() > name.size() && a.compare(0, name.size(), name) == 0 && a[name.size()] == '=') {
+        value = a.substr(name.size() + 1);
+        return true;
+      }
+      return false;
+    };
     if (a == "--help" || a == "-h") {
       o.help = true;
     } else if (a == "--version") {
       o.version = true;
     } else if (a == "--check") {
       o.check = true;
-    } else if (a == "--dir" || a.rfind("--dir=", 0) == 0) {
-      if (a == "--dir" && i + 1 < arguments.size()) {
-        o.dir = arguments[++i];
-      } else if (a != "--dir") {
-        o.dir = a.substr(6);
-      }
+    } else if (withValue("--dir")) {
+      o.dir = value;
       if (o.dir.empty() && o.error.empty()) o.error = "--dir wants the node's directory";
     } else if (a == "--stdio") {
       o.stdio = true;
@@ -180,16 +190,10 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
       o.raw = true;
     } else if (a == "--telnet") {
       o.telnet = true;
-    } else if (a == "--idle" || a.rfind("--idle=", 0) == 0) {
-      std::string n;
-      if (a == "--idle" && i + 1 < arguments.size()) {
-        n = arguments[++i];
-      } else if (a != "--idle") {
-        n = a.substr(7);
-      }
+    } else if (withValue("--idle")) {
       double minutes = 0;
-      size_t used = common::scanDecimal(n, minutes);
-      if ((used == 0 || used != n.size() || !(minutes > 0) || minutes > 24 * 60) && o.error.empty()) {
+      size_t used = common::scanDecimal(value, minutes);
+      if ((used == 0 || used != value.size() || !(minutes > 0) || minutes > 24 * 60) && o.error.empty()) {
         o.error = "--idle wants the minutes without a key, a number above 0 (up to 1440)";
       } else {
         o.idleMinutes = minutes;
@@ -200,12 +204,8 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
       o.utf8 = true;
     } else if (a == "--cp437") {
       o.utf8 = false;
-    } else if (a == "--connect" || a.rfind("--connect=", 0) == 0) {
-      if (a == "--connect" && i + 1 < arguments.size()) {
-        o.connect = arguments[++i];
-      } else if (a != "--connect") {
-        o.connect = a.substr(10);
-      }
+    } else if (withValue("--connect")) {
+      o.connect = value;
       if (o.connect.empty()) {
         if (o.error.empty()) o.error = "--connect wants HOST:PORT";
       } else if (!isConnectAddress(o.connect) && o.error.empty()) {
