@@ -18,11 +18,15 @@ fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
 # [SECTION] tools/run-tests
 # A test tree CTest runs without CMake: N passing and M failing tests.
 testTree() {
-  local dir=$1 pass=$2 failing=$3 i
+  local dir=$1 pass=$2 failing=$3 skipping=${4:-0} i
   mkdir -p "$dir"
   : >"$dir/CTestTestfile.cmake"
   for ((i = 1; i <= pass; i++)); do echo "add_test(Pass.$i \"true\")" >>"$dir/CTestTestfile.cmake"; done
   for ((i = 1; i <= failing; i++)); do echo "add_test(Fail.$i \"false\")" >>"$dir/CTestTestfile.cmake"; done
+  for ((i = 1; i <= skipping; i++)); do
+    echo "add_test(Skip.$i \"sh\" \"-c\" \"exit 77\")" >>"$dir/CTestTestfile.cmake"
+    echo "set_tests_properties(Skip.$i PROPERTIES SKIP_RETURN_CODE 77)" >>"$dir/CTestTestfile.cmake"
+  done
 }
 # Stand-in fuzzers in build-fuzz/ under the directory run-tests runs in: fuzz_good finds
 # nothing, fuzz_bad leaves a crash behind as libFuzzer does.
@@ -41,19 +45,20 @@ printf '#!/bin/sh\nexit 0\n' >"$work/passes.sh"
 printf '#!/bin/sh\necho "the reason it failed"\nexit 1\n' >"$work/fails.sh"
 chmod +x "$work/passes.sh" "$work/fails.sh"
 
-# passing tests | failing tests | run-tests arguments after the tree | the last line | status
+# passing | failing | skipped tests | run-tests arguments after the tree | the last line | status
 cases=(
-  "3|0||3 passed, 0 failed|0"
-  "25|2||25 passed, 2 failed|1"
-  "4|0|--script $work/passes.sh --script $work/fails.sh|5 passed, 1 failed|1"
-  "2|1|--script $work/passes.sh --fuzz fuzz_good fuzz_bad|4 passed, 2 failed|1"
-  "5|0|--fuzz fuzz_good|6 passed, 0 failed|0"
+  "3|0|0||3 passed, 0 failed|0"
+  "25|2|0||25 passed, 2 failed|1"
+  "4|0|0|--script $work/passes.sh --script $work/fails.sh|5 passed, 1 failed|1"
+  "2|1|0|--script $work/passes.sh --fuzz fuzz_good fuzz_bad|4 passed, 2 failed|1"
+  "5|0|0|--fuzz fuzz_good|6 passed, 0 failed|0"
+  "2|0|1|--fuzz fuzz_good|3 passed, 0 failed, 1 skipped|0"
 )
 n=0
 for c in "${cases[@]}"; do
-  IFS='|' read -r pass failing args want wantStatus <<<"$c"
+  IFS='|' read -r pass failing skipping args want wantStatus <<<"$c"
   n=$((n + 1))
-  testTree "$work/tree$n" "$pass" "$failing"
+  testTree "$work/tree$n" "$pass" "$failing" "$skipping"
   # shellcheck disable=SC2086
   (cd "$fuzzers" && rm -f build-fuzz/*-crash-* && "$src/tools/run-tests" "$work/tree$n" $args) >"$work/run$n.log" 2>&1
   status=$?
