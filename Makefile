@@ -4,8 +4,10 @@
 #   make test-sanitize   every test again under AddressSanitizer and UBSan
 #   make bench           the benchmarks
 #   make fuzz            the fuzzers, FUZZ_SECONDS each (FUZZ_RUNS=n FUZZ_JOBS=j: n runs each, j at once)
-#   make install         the door, its screens, manual page and guide (PREFIX, DESTDIR)
-#   make deb             a Debian package, checked with lintian; make deb-check installs it
+#   make install         the door, its screens, manual page, guide and examples (PREFIX, DESTDIR)
+#   make uninstall       removes what make install put in place (the same PREFIX and DESTDIR)
+#   make deb             a Debian package in build-deb/, checked with lintian
+#   make deb-check       installs it here, plays a door with it, removes it (FORCE=1: see below)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -16,7 +18,7 @@ DESTDIR ?=
 # Shared test material (real ANSI art) beside the checkout, where there is some.
 SHARED_TESTDATA ?= $(wildcard $(abspath $(CURDIR)/../shared/testdata))
 
-.PHONY: all build build-tests test test-sanitize play bench fuzzers fuzz install deb deb-check clean
+.PHONY: all build build-tests test test-sanitize play bench fuzzers fuzz install uninstall deb deb-check clean
 
 all: build
 
@@ -32,9 +34,11 @@ build-tests:
 	  -DVK_SHARED_TESTDATA="$(SHARED_TESTDATA)" $(CMAKE_FLAGS) >/dev/null
 	@tools/quiet-build build
 
-# Every test, then the fuzzers briefly (they need clang), then the verdict.
+# Every test, the script tests (the example node, the tools behind make, install and uninstall),
+# then the fuzzers briefly (they need clang); the last line counts them all: "N passed, M failed".
+SCRIPT_TESTS = tests/examples_test.sh tests/tools_test.sh tests/install_test.sh
 test: build-tests fuzzers
-	@tools/run-tests build --fuzz $(FUZZERS)
+	@tools/run-tests build $(addprefix --script ,$(SCRIPT_TESTS)) --fuzz $(FUZZERS)
 
 # Each tree is configured once its packages are there, and again every time: a configuration
 # that failed for want of them leaves a cache behind that is no finished one.
@@ -47,12 +51,9 @@ test-sanitize:
 	  tools/run-tests build-sanitize
 
 # A fresh play folder under build/ from the screens and the sample character; the sources in
-# the repository are never touched.
+# the repository are never touched. Afterwards the reward total, when the duel was played.
 play: build
-	@rm -rf build/play && mkdir -p build/play
-	@cp screens/*.ans sample/node.dat sample/node3.def build/play/
-	@cd build/play && ../vkarena
-	@echo "The record is build/play/node3.def; its reward total is now $$(sed -n 10p build/play/node3.def | tr -d ' \r')."
+	@tools/play build/vkarena build/play
 
 bench: build-tests
 	build/bench_idle_wait 10
@@ -75,13 +76,16 @@ fuzzers:
 fuzz: fuzzers
 	@tools/fuzz "$(FUZZ_SECONDS)" "$(FUZZ_RUNS)" "$(FUZZ_JOBS)" $(FUZZERS)
 
-# The release build installs: optimised and hardened as Debian builds its packages.
+# The release build installs: optimised and hardened as Debian builds its packages. What it put
+# in place is recorded in build-release (install_manifest.txt, install-record.txt) for uninstall.
 install:
 	@tools/ensure-packages door
 	@cmake -S . -B build-release -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) >/dev/null
 	@tools/quiet-build build-release
-	@DESTDIR=$(DESTDIR) cmake --install build-release >/dev/null
-	@echo "installed under $(DESTDIR)$(PREFIX): bin/vkarena, share/vkarena, share/man/man6/vkarena.6, share/doc/vkarena"
+	@tools/install build-release "$(DESTDIR)"
+
+uninstall:
+	@tools/uninstall build-release "$(PREFIX)" "$(DESTDIR)"
 
 deb:
 	@tools/ensure-packages deb
@@ -92,9 +96,12 @@ deb:
 	@ls build-deb/vkarena_*.deb
 
 # Installs the package on this machine, plays a door from a node directory with no screens of
-# its own, reads the manual page, and removes the package again (root, or sudo).
+# its own, reads the manual page, and removes the package again (as root). A vkarena package
+# already installed is left alone: FORCE=1 runs the check anyway when a copy of that package is
+# at hand to put it back afterwards.
+FORCE ?=
 deb-check: deb
-	@tools/deb-check build-deb
+	@FORCE="$(FORCE)" tools/deb-check build-deb
 
 clean:
 	rm -rf build build-sanitize build-fuzz build-release build-deb
