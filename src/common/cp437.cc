@@ -97,11 +97,16 @@ size_t decodeUtf8(std::string_view bytes, bool final, char32_t& glyph) {
   }
   if (lead < 0xC2 || lead > 0xF4) return 1;  // a stray or impossible byte: passed over
   size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  // The second byte's range: narrower after E0 and F0 (no longer form of a shorter character),
+  // ED (no surrogate) and F4 (nothing above U+10FFFF).
+  unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
   char32_t g = lead & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
   for (size_t i = 1; i < length; ++i) {
     if (i >= bytes.size()) return final ? 1 : 0;
     auto b = static_cast<unsigned char>(bytes[i]);
-    if ((b & 0xC0) != 0x80) return 1;
+    bool fits = i == 1 ? b >= low && b <= high : (b & 0xC0) == 0x80;
+    if (!fits) return 1;
     g = (g << 6) | (b & 0x3F);
   }
   glyph = g;

@@ -62,6 +62,11 @@ TEST(Cp437, ToAndFromACallersUtf8) {
       {"\xC3" "a", "a"},                      // a character cut short by another
       {"\xF0\x9F\x98\x80" "b", "b"},       // a character far outside code page 437
       {"\xFF\xFE" "c", "c"},                 // bytes that are never UTF-8
+      {"\xE0\x81\x81" "d", "d"},             // a longer form of A: no A
+      {"\xF0\x80\x81\x81" "e", "e"},        // the same in four bytes
+      {"\xED\xA0\x80" "f", "f"},             // a surrogate half
+      {"\xF4\x90\x80\x80" "g", "g"},        // above U+10FFFF
+      {"\xE0\xA0\x80", ""},                  // U+0800, shortest form, nothing code page 437 shows
   };
   for (const auto& c : ins) {
     // Whole, and cut at every point into two reads: the same keys.
