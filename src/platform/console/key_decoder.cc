@@ -87,6 +87,11 @@ void KeyDecoder::drop(size_t n) {
   size_ -= n;
 }
 
+namespace {
+// The byte that ends a key's sequence.
+bool isFinalByte(char b) { return b >= 0x40 && b <= 0x7E; }
+}  // namespace
+
 size_t KeyDecoder::decodeEscape(bool final, std::string& key) const {
   if (size_ < 2) {
     if (!final) return 0;
@@ -97,6 +102,10 @@ size_t KeyDecoder::decodeEscape(bool final, std::string& key) const {
   if (kind == 'O') {
     if (size_ < 3) {
       if (!final) return 0;
+      key = std::string(1, kEsc);
+      return 1;
+    }
+    if (!isFinalByte(bytes_[2])) {  // broken off (ESC O, then Enter): the keys as they came
       key = std::string(1, kEsc);
       return 1;
     }
@@ -115,6 +124,10 @@ size_t KeyDecoder::decodeEscape(bool final, std::string& key) const {
       return 1;
     }
     char f = bytes_[3];
+    if (!isFinalByte(f)) {
+      key = std::string(1, kEsc);
+      return 1;
+    }
     if (f >= 'A' && f <= 'E') key = extended(static_cast<char>(scan::kF1 + (f - 'A')));
     return 4;
   }

@@ -74,6 +74,9 @@ TEST(KeyDecoder, BytesBecomeKeys) {
       {"ESC [ A to D", false, {"\x1b[A\x1b[B\x1b[C\x1b[D"}, false, {up, down, right, left}},
       {"ESC O A to D", false, {"\x1bOA\x1bOB\x1bOC\x1bOD"}, false, {up, down, right, left}},
       {"cursor keys alike with UTF-8", true, {"\x1b[A\x1bOD"}, false, {up, left}},
+      // A sequence broken off by a key that cannot end one: the Escape key, then the keys.
+      {"ESC O then Enter", false, {"\x1bO\r"}, false, {"\x1b", "O", "\r"}},
+      {"ESC [ [ then Enter", false, {"\x1b[[\r"}, false, {"\x1b", "[", "[", "\r"}},
       {"home and end", false, {"\x1b[H\x1b[F\x1bOH\x1bOF\x1b[1~\x1b[4~\x1b[7~\x1b[8~"}, false,
        {home, end, home, end, home, end, home, end}},
       {"insert, delete, page up and down", false, {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~"}, false,
