@@ -8,7 +8,9 @@
 // page 437 byte of each well-formed character, read here from scratch); more bytes than the
 // capacity at once keep the first kCapacity; a lone ESC waits, and with `final` is Escape.
 // The same bytes read as a list of the keys a terminal sends (each sequence with the key it
-// stands for, written down here, and plain characters between) give exactly those keys.
+// stands for, written down here; plain characters between; the Escape key alone; ESC O and
+// ESC [ [ broken off by a control, which are no sequence but a key a byte) give exactly those
+// keys.
 // And the caller's line, on a socket handed down as a BBS does (telnet off): an arrow key's
 // ESC [ x or ESC O x is the byte 0 and its scan code, every other byte a key as it is.
 #include <sys/socket.h>
