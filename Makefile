@@ -88,12 +88,16 @@ uninstall:
 	@tools/uninstall build-release "$(PREFIX)" "$(DESTDIR)"
 
 deb:
+ifneq ($(ARCH),)
+	@tools/cross deb $(ARCH)
+else
 	@tools/ensure-packages deb
 	@cmake -S . -B build-deb -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr -DVK_DEBIAN=ON >/dev/null
 	@tools/quiet-build build-deb
 	@cd build-deb && cpack -G DEB >cpack.log 2>&1 || { cat cpack.log; exit 1; }
 	@lintian --fail-on error build-deb/vkarena_*.deb
 	@ls build-deb/vkarena_*.deb
+endif
 
 # Installs the package on this machine, plays a door from a node directory with no screens of
 # its own, reads the manual page, and removes the package again (as root). A vkarena package
@@ -105,3 +109,21 @@ deb-check: deb
 
 clean:
 	rm -rf build build-sanitize build-fuzz build-release build-deb
+
+# [SECTION] Small machines: the door cross-built for ARM boards with Debian's cross compilers,
+# each architecture in trees of its own (tools/cross). ARCH=arm64 or ARCH=armhf; none: both.
+#   make deb ARCH=A          the board's package in build-deb-A, checked and tried in a root
+#   make test-cross [ARCH=A] every test built for the board and run under qemu-user, then the package
+#   make bench-cross [ARCH=A] each benchmark briefly under qemu-user, and the door's size
+CROSS_ARCHES = $(or $(ARCH),arm64 armhf)
+.PHONY: test-cross bench-cross clean-cross
+
+test-cross:
+	@for arch in $(CROSS_ARCHES); do SHARED_TESTDATA="$(SHARED_TESTDATA)" tools/cross test $$arch || exit 1; done
+
+bench-cross:
+	@for arch in $(CROSS_ARCHES); do tools/cross bench $$arch || exit 1; done
+
+clean: clean-cross
+clean-cross:
+	rm -rf build-cross-arm64 build-cross-armhf build-deb-arm64 build-deb-armhf

@@ -376,7 +376,7 @@ TEST(CarrierDrop, OnALineWithModemControlLines) {
     vk::testing::writeFile(carrier, "1");
     const char* asan = std::getenv("ASAN_OPTIONS");
     DoorRun run(c.scenario, false,
-                {std::string("LD_PRELOAD=") + VK_MODEM_SHIM, "VK_TEST_CARRIER_FILE=" + carrier,
+                {std::string(VK_PRELOAD) + VK_MODEM_SHIM, "VK_TEST_CARRIER_FILE=" + carrier,
                  std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
     ASSERT_GT(run.line.receiveExactly(54, 5000).size(), 50u) << c.name;
     if (c.holdWithXoff) {

@@ -125,7 +125,7 @@ TEST(FaultsEndToEnd, CarrierDetectLowOnAModemLine) {
   DoorNode node(Drop::doorSys, 10, 3000, false);
   vk::testing::SpawnLimits limits;
   const char* asan = std::getenv("ASAN_OPTIONS");
-  limits.environment = {std::string("LD_PRELOAD=") + VK_MODEM_SHIM, "VK_TEST_CARRIER_FILE=" + carrier,
+  limits.environment = {std::string(VK_PRELOAD) + VK_MODEM_SHIM, "VK_TEST_CARRIER_FILE=" + carrier,
                         std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"};
   node.start(false, limits);
   ASSERT_TRUE(node.enterArena());
