@@ -9,6 +9,7 @@
 #   make deb             a Debian package in build-deb/, checked with lintian
 #   make deb-check       installs it here, plays a door with it, removes it (FORCE=1: see below)
 #   make windows         the door for Windows, x86-64 and i686, a zip each (build-win64/, build-win32/)
+#   make test-windows    the unit tests built for Windows, run under Wine
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -20,7 +21,7 @@ DESTDIR ?=
 SHARED_TESTDATA ?= $(wildcard $(abspath $(CURDIR)/../shared/testdata))
 
 .PHONY: all build build-tests test test-sanitize play bench fuzzers fuzz install uninstall deb deb-check clean \
-        windows
+        windows test-windows
 
 all: build
 
@@ -111,10 +112,15 @@ WINDOWS_ARCHS ?= 64 32
 windows:
 	@tools/ensure-packages windows
 	@for a in $(WINDOWS_ARCHS); do \
-	  cmake -S . -B build-win$$a -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw$$a.cmake \
+	  cmake --no-warn-unused-cli -S . -B build-win$$a -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw$$a.cmake \
 	    -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null && \
 	  tools/quiet-build build-win$$a --target vk_zip && ls build-win$$a/vkarena-*.zip || exit 1; \
 	done
 
+test-windows:
+	@tools/ensure-packages windows
+	@SHARED_TESTDATA="$(SHARED_TESTDATA)" tools/windows-tests $(WINDOWS_ARCHS)
+
 clean:
-	rm -rf build build-sanitize build-fuzz build-release build-deb build-win64 build-win32
+	rm -rf build build-sanitize build-fuzz build-release build-deb build-win64 build-win32 \
+	  build-win64-tests build-win32-tests
