@@ -317,12 +317,16 @@ bool replaceInOneStep(std::string_view name, const ReplaceTarget& t, std::string
     DeleteFileW(wtmp.c_str());
     throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(err));
   }
-  // The new version takes the old one's place, keeping its attributes (and its security and
-  // times of creation): ReplaceFileW where a file is there, else a move.
+  // The new version, with the old one's attributes, takes its place in one rename: the record
+  // is never missing, not even for a moment (ReplaceFileW moves the old file out of the way
+  // first, and another door would find no record). Where the system refuses the rename (the
+  // old file held open by a program that shares no deletion), ReplaceFileW, which keeps the
+  // attributes as well.
   if (t.exists) SetFileAttributesW(wtmp.c_str(), t.mode);
-  bool done = t.exists && ReplaceFileW(wpath.c_str(), wtmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                                       nullptr, nullptr);
-  if (!done) done = MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  bool done = MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  if (!done && t.exists) {
+    done = ReplaceFileW(wpath.c_str(), wtmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+  }
   if (!done) {
     SetFileAttributesW(wtmp.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(wtmp.c_str());

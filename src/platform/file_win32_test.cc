@@ -138,20 +138,26 @@ TEST(WindowsFiles, UpdatesOneAfterTheOtherKeepEveryChange) {
   TempDir dir;
   writeFile("count.def", "0");
   std::vector<std::thread> doors;
+  std::vector<std::string> failures(8);
   for (int d = 0; d < 8; ++d) {
-    doors.emplace_back([] {
-      for (int i = 0; i < 10; ++i) {
-        updateWholeFile("count.def", [] {
-          File f = File::open("count.def", OpenMode::read);
-          std::string text;
-          for (int b = f.readByte(); b >= 0; b = f.readByte()) text += static_cast<char>(b);
-          f.close();
-          return std::to_string(std::stoi(text) + 1);
-        });
+    doors.emplace_back([&failures, d] {
+      try {
+        for (int i = 0; i < 10; ++i) {
+          updateWholeFile("count.def", [] {
+            File f = File::open("count.def", OpenMode::read);
+            std::string text;
+            for (int b = f.readByte(); b >= 0; b = f.readByte()) text += static_cast<char>(b);
+            f.close();
+            return std::to_string(std::stoi(text) + 1);
+          });
+        }
+      } catch (const std::exception& e) {
+        failures[static_cast<size_t>(d)] = e.what();
       }
     });
   }
   for (auto& t : doors) t.join();
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
   EXPECT_EQ(readFile("count.def"), "80");
 }
 
