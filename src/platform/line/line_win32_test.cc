@@ -229,8 +229,9 @@ TEST_F(SerialDevice, AHangUpWakesTheWait) {
     Sleep(150);
     setCarrier(false);
   });
+  // As a key-wait loop waits: a wait may end for other reasons, but none lasts its bound.
   auto start = Clock::now();
-  waitForInput(5000);
+  while (carrierLost() == 0 && millisSince(start) < 10000) waitForInput(5000);
   long took = millisSince(start);
   modem.join();
   EXPECT_LT(took, 2000) << "the carrier's drop did not end the wait";
