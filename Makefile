@@ -117,7 +117,8 @@ windows:
 	  tools/quiet-build build-win$$a --target vk_zip && ls build-win$$a/vkarena-*.zip || exit 1; \
 	done
 
-test-windows:
+# The end-to-end test plays the same game with the Linux door (make build) to compare.
+test-windows: build
 	@tools/ensure-packages windows
 	@SHARED_TESTDATA="$(SHARED_TESTDATA)" tools/windows-tests $(WINDOWS_ARCHS)
 
