@@ -8,6 +8,8 @@
 #   make uninstall       removes what make install put in place (the same PREFIX and DESTDIR)
 #   make deb             a Debian package in build-deb/, checked with lintian
 #   make deb-check       installs it here, plays a door with it, removes it (FORCE=1: see below)
+#   make windows         the door for Windows, x86-64 and i686, a zip each (build-win64/, build-win32/)
+#   make test-windows    the unit tests built for Windows, run under Wine
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
@@ -18,7 +20,8 @@ DESTDIR ?=
 # Shared test material (real ANSI art) beside the checkout, where there is some.
 SHARED_TESTDATA ?= $(wildcard $(abspath $(CURDIR)/../shared/testdata))
 
-.PHONY: all build build-tests test test-sanitize play bench fuzzers fuzz install uninstall deb deb-check clean
+.PHONY: all build build-tests test test-sanitize play bench fuzzers fuzz install uninstall deb deb-check clean \
+        windows test-windows
 
 all: build
 
@@ -107,8 +110,25 @@ FORCE ?=
 deb-check: deb
 	@FORCE="$(FORCE)" tools/deb-check build-deb
 
+# [SECTION] Windows: cross-built with mingw-w64 (cmake/toolchain-mingw64.cmake and -mingw32),
+# tested under Wine (README.md, "Windows").
+WINDOWS_ARCHS ?= 64 32
+windows:
+	@tools/ensure-packages windows
+	@for a in $(WINDOWS_ARCHS); do \
+	  cmake --no-warn-unused-cli -S . -B build-win$$a -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw$$a.cmake \
+	    -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null && \
+	  tools/quiet-build build-win$$a --target vk_zip && ls build-win$$a/vkarena-*.zip || exit 1; \
+	done
+
+# The end-to-end test plays the same game with the Linux door (make build) to compare.
+test-windows: build
+	@tools/ensure-packages windows
+	@SHARED_TESTDATA="$(SHARED_TESTDATA)" tools/windows-tests $(WINDOWS_ARCHS)
+
 clean:
-	rm -rf build build-sanitize build-fuzz build-release build-deb
+	rm -rf build build-sanitize build-fuzz build-release build-deb build-win64 build-win32 \
+	  build-win64-tests build-win32-tests
 
 # [SECTION] Small machines: the door cross-built for ARM boards with Debian's cross compilers,
 # each architecture in trees of its own (tools/cross). ARCH=arm64 or ARCH=armhf; none: both.

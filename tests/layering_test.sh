@@ -47,9 +47,9 @@ while IFS= read -r file; do
   case "$file" in *_posix.cc|*_posix.h|*_win32.cc|*_win32.h|*_test.cc) continue ;; esac
   grep -n '^#\s*if' "$file" | sed "s|^|$file:|" | while IFS= read -r line; do echo "$line: asks which system"; done
   grep -q '^#\s*if' "$file" && bad=1
-  grep -nE '^#include <(unistd|fcntl|termios|poll|dirent|dlfcn|malloc|netdb|signal|time)\.h>|^#include <(sys|netinet|arpa)/' "$file" |
+  grep -nE '^#include <(unistd|fcntl|termios|poll|dirent|dlfcn|malloc|netdb|signal|time|windows|winsock2|ws2tcpip|winternl|mswsock|io|direct|conio)\.h>|^#include <(sys|netinet|arpa)/' "$file" |
     sed "s|^|$file:|; s|$|: a system header outside a system's own file|"
-  grep -qE '^#include <(unistd|fcntl|termios|poll|dirent|dlfcn|malloc|netdb|signal|time)\.h>|^#include <(sys|netinet|arpa)/' "$file" && bad=1
+  grep -qE '^#include <(unistd|fcntl|termios|poll|dirent|dlfcn|malloc|netdb|signal|time|windows|winsock2|ws2tcpip|winternl|mswsock|io|direct|conio)\.h>|^#include <(sys|netinet|arpa)/' "$file" && bad=1
 done < <(find . -name '*.cc' -o -name '*.h' | sed 's|^\./||' | sort)
 
 [ "$bad" -eq 0 ] && echo "every include runs down; system calls only in the systems' own files"

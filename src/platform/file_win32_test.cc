@@ -1,0 +1,183 @@
+// Files on Windows: names in any case, only plain files (never a device such as NUL or COM1),
+// the one-step replacement that keeps the file's attributes, and the lock between doors.
+#include "platform/file.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/failure.h"
+#include "support/temp_dir.h"
+
+namespace vk::platform {
+namespace {
+
+using vk::testing::pathExists;
+using vk::testing::readFile;
+using vk::testing::TempDir;
+using vk::testing::writeFile;
+
+DWORD attributes(const char* name) { return GetFileAttributesA(name); }
+
+// The names of the directory's entries that start with `prefix`.
+std::vector<std::string> entriesStartingWith(const std::string& prefix) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA found;
+  HANDLE f = FindFirstFileA((prefix + "*").c_str(), &found);
+  if (f == INVALID_HANDLE_VALUE) return names;
+  do {
+    names.push_back(found.cFileName);
+  } while (FindNextFileA(f, &found));
+  FindClose(f);
+  return names;
+}
+
+TEST(WindowsFiles, NamesInAnyCaseNeedNothing) {
+  TempDir dir;
+  CreateDirectoryA("Data", nullptr);
+  writeFile("Data/Node3.Def", "abc");
+  EXPECT_EQ(resolveDosName("DATA\\NODE3.DEF"), "DATA/NODE3.DEF");
+  File r = File::open("DATA\\NODE3.DEF", OpenMode::read);
+  EXPECT_EQ(r.readByte(), 'a');
+  r.close();
+  EXPECT_TRUE(fileExists("data/node3.def"));
+  EXPECT_FALSE(fileExists("DATA"));
+  EXPECT_TRUE(deleteFile("DATA/NODE3.DEF"));
+  EXPECT_FALSE(pathExists("Data/Node3.Def"));
+}
+
+TEST(WindowsFiles, OpenFailuresSayWhy) {
+  TempDir dir;
+  CreateDirectoryA("sub", nullptr);
+  struct Case {
+    const char* name;
+    OpenMode mode;
+    FailureKind kind;
+  } cases[] = {
+      {"missing.def", OpenMode::read, FailureKind::fileNotFound},
+      {"sub", OpenMode::read, FailureKind::fileNotFound},
+      {"nodir/x.def", OpenMode::write, FailureKind::fileNotWritable},
+      {"sub", OpenMode::write, FailureKind::fileNotWritable},
+      {"", OpenMode::read, FailureKind::badFileName},
+  };
+  for (const auto& c : cases) {
+    try {
+      File::open(c.name, c.mode);
+      ADD_FAILURE() << c.name << " opened";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.kind(), c.kind) << c.name << ": " << f.what();
+    }
+  }
+}
+
+// A device's name is a device in every directory: NUL would swallow the record, COM1 would
+// be the caller's modem. None of them is opened, written or replaced.
+TEST(WindowsFiles, DeviceNamesAreNoPlainFiles) {
+  TempDir dir;
+  for (const char* name : {"NUL", "nul", "nul.def", "COM1", "com2.txt", "CON", "aux.dat", "LPT1", "PRN",
+                           "sub\\NUL", "\\\\.\\COM1"}) {
+    for (OpenMode mode : {OpenMode::read, OpenMode::write, OpenMode::append, OpenMode::readWrite}) {
+      EXPECT_FALSE(File::tryOpen(name, mode).has_value()) << name;
+    }
+    try {
+      File::open(name, OpenMode::write);
+      ADD_FAILURE() << name << " opened";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.kind(), FailureKind::fileNotWritable) << name;
+      EXPECT_NE(std::string(f.what()).find("is not a plain file"), std::string::npos) << f.what();
+    }
+    try {
+      replaceWholeFile(name, "record");
+      ADD_FAILURE() << name << " replaced";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.kind(), FailureKind::fileNotWritable) << name << ": " << f.what();
+    }
+    EXPECT_THROW(checkReplaceable(name), Failure) << name;
+    std::string reason;
+    EXPECT_FALSE(appendable(name, reason)) << name;
+    EXPECT_FALSE(deleteFile(name)) << name;
+  }
+}
+
+TEST(WindowsFiles, TheReplacementKeepsTheAttributesAndLeavesNothingBeside) {
+  TempDir dir;
+  writeFile("node3.def", "old record");
+  ASSERT_TRUE(SetFileAttributesA("node3.def", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  writeFile(".node3.def.new-abc123", "left by a door that was killed");
+  replaceWholeFile("NODE3.DEF", "new record");
+  EXPECT_EQ(readFile("node3.def"), "new record");
+  EXPECT_TRUE(attributes("node3.def") & FILE_ATTRIBUTE_HIDDEN);
+  EXPECT_TRUE(entriesStartingWith(".node3.def.new-").empty());
+  // A new one is made where none was.
+  replaceWholeFile("fresh.def", "first");
+  EXPECT_EQ(readFile("fresh.def"), "first");
+}
+
+TEST(WindowsFiles, AReadOnlyRecordIsRefusedAndKept) {
+  TempDir dir;
+  writeFile("node3.def", "kept");
+  ASSERT_TRUE(SetFileAttributesA("node3.def", FILE_ATTRIBUTE_READONLY));
+  EXPECT_THROW(checkReplaceable("node3.def"), Failure);
+  try {
+    replaceWholeFile("node3.def", "lost");
+    ADD_FAILURE() << "replaced";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.kind(), FailureKind::fileNotWritable) << f.what();
+  }
+  EXPECT_EQ(readFile("node3.def"), "kept");
+  EXPECT_TRUE(entriesStartingWith(".node3.def.new-").empty());
+  SetFileAttributesA("node3.def", FILE_ATTRIBUTE_NORMAL);
+}
+
+// Doors that change one record at once each keep the others' changes.
+TEST(WindowsFiles, UpdatesOneAfterTheOtherKeepEveryChange) {
+  TempDir dir;
+  writeFile("count.def", "0");
+  std::vector<std::thread> doors;
+  std::vector<std::string> failures(8);
+  for (int d = 0; d < 8; ++d) {
+    doors.emplace_back([&failures, d] {
+      try {
+        for (int i = 0; i < 10; ++i) {
+          updateWholeFile("count.def", [] {
+            File f = File::open("count.def", OpenMode::read);
+            std::string text;
+            for (int b = f.readByte(); b >= 0; b = f.readByte()) text += static_cast<char>(b);
+            f.close();
+            return std::to_string(std::stoi(text) + 1);
+          });
+        }
+      } catch (const std::exception& e) {
+        failures[static_cast<size_t>(d)] = e.what();
+      }
+    });
+  }
+  for (auto& t : doors) t.join();
+  for (const std::string& f : failures) EXPECT_EQ(f, "");
+  EXPECT_EQ(readFile("count.def"), "80");
+}
+
+TEST(WindowsFiles, AllByteValuesSurviveAndAppendsGoAtTheEnd) {
+  TempDir dir;
+  std::string all;
+  for (int i = 0; i < 256; ++i) all += static_cast<char>(i);
+  std::string big;
+  for (int i = 0; i < 40; ++i) big += all;
+  File w = File::open("bytes.bin", OpenMode::write);
+  w.write(big);
+  w.close();
+  File a = File::open("BYTES.BIN", OpenMode::append);
+  a.write("\r\n\x1a");
+  a.close();
+  EXPECT_EQ(readFile("bytes.bin"), big + "\r\n\x1a");
+  File t = File::open("bytes.bin", OpenMode::write);
+  t.close();
+  EXPECT_EQ(readFile("bytes.bin"), "");
+}
+
+}  // namespace
+}  // namespace vk::platform

@@ -1,0 +1,196 @@
+#!/usr/bin/env bash
+# The Windows door end to end under Wine, against the Linux door: a BBS of the tests' own
+# (vk_door_launcher.exe) takes the caller's TCP connection from this side and hands the socket
+# down as DOOR32.SYS says; the caller plays a whole game to a win, and receives byte for byte
+# what the Linux door sends in the same game on the same kind of line (but for the hit points'
+# colours, which the game draws at random), and the records are written back alike. Then a
+# second caller hangs up in the middle of the fight: the door ends at once, with status 0.
+#
+#   tests/windows_e2e_test.sh SOURCE_DIR WINDOWS_BUILD_DIR LINUX_DOOR
+#
+# WINEPREFIX and the rest of Wine's settings come from the caller (tools/windows-tests).
+set -uo pipefail
+src=$1
+build=$2
+linuxDoor=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+for n in linux windows hangup; do
+  mkdir -p "$work/$n"
+  cp "$src"/screens/*.ans "$src"/examples/node.dat "$src"/examples/node3.def "$work/$n/"
+done
+
+python3 - "$linuxDoor" "$build" "$work" <<'PY'
+import os, re, select, socket, subprocess, sys, time
+
+linux_door, build, work = sys.argv[1:4]
+wine = ["/usr/lib/wine/wine64" if "win64" in os.path.basename(build) else "/usr/lib/wine/wine"]
+BANNER = b"\xb0\xb1\xb2\xdb Press A Key \xdb\xb2\xb1\xb0"
+failures = []
+
+class Caller:
+    def __init__(self, sock):
+        self.sock, self.received, self.mark = sock, b"", 0
+        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    def pump(self, seconds):
+        end = time.time() + seconds
+        while True:
+            left = end - time.time()
+            if left <= 0 or not select.select([self.sock], [], [], left)[0]:
+                return
+            data = self.sock.recv(65536)
+            if not data:
+                return
+            self.received += data
+    def wait_for(self, text, seconds=10):
+        end = time.time() + seconds
+        while time.time() < end:
+            at = self.received.find(text, self.mark)
+            if at >= 0:
+                self.mark = at + len(text)
+                return True
+            self.pump(0.02)
+        return False
+    def press(self, keys):
+        self.sock.sendall(keys)
+    def enter_arena(self):
+        if not self.wait_for(BANNER): return False
+        self.press(b" ")
+        return self.wait_for(b"\x1b[0;37m flee") and self.wait_for(b"\x1b[17;61H")
+    def pass_(self, key):
+        # One pass of the fight: the key, then the opponent's hit points drawn, or a new screen.
+        self.press(key)
+        end = time.time() + 10
+        while time.time() < end:
+            hp = self.received.find(b"\x1b[22;50H", self.mark)
+            if hp >= 0:
+                self.pump(0.005)
+                self.mark = hp + 1
+                return True
+            if self.received.find(b"\x1b[2J", self.mark) >= 0:
+                return False
+            self.pump(0.02)
+        return False
+    def win(self):
+        on = self.pass_(b"x")
+        for _ in range(12):
+            if on: on = self.pass_(b"4")
+        for _ in range(150):
+            if on: on = self.pass_(b"a")
+        if on or not self.wait_for(b"1000 points of glory"):
+            return False
+        for _ in range(2):
+            if not self.wait_for(BANNER, 3): break
+            self.press(b" ")
+        return True
+    def rest(self, seconds=10):
+        # Everything up to the door's end of the connection.
+        end = time.time() + seconds
+        while time.time() < end:
+            if not select.select([self.sock], [], [], 0.1)[0]:
+                continue
+            data = self.sock.recv(65536)
+            if not data:
+                return True
+            self.received += data
+        return False
+
+def connected_pair():
+    listener = socket.socket()
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    caller = socket.create_connection(listener.getsockname())
+    door, _ = listener.accept()
+    listener.close()
+    return caller, door
+
+def drop_file(node, handle):
+    with open(os.path.join(node, "DOOR32.SYS"), "wb") as f:
+        f.write(b"2\r\n%d\r\n38400\r\nLauncher BBS 1.0\r\n42\r\nIlse Marrow\r\nKestrel\r\n30\r\n60\r\n1\r\n1\r\n" % handle)
+
+def linux_game():
+    node = os.path.join(work, "linux")
+    caller_sock, door_sock = connected_pair()
+    drop_file(node, door_sock.fileno())
+    door = subprocess.Popen([linux_door, "DOOR32.SYS"], cwd=node, pass_fds=(door_sock.fileno(),),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    caller = Caller(caller_sock)
+    ok = caller.enter_arena() and caller.win()
+    status = door.wait(10)
+    door_sock.close()  # the BBS's copy: the connection ends
+    caller.rest()
+    return ok, status, caller.received
+
+class Launcher:
+    def __init__(self, node):
+        self.proc = subprocess.Popen(wine + [os.path.join(build, "vk_door_launcher.exe"), node,
+                                             os.path.join(build, "vkarena.exe")],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        line = self.proc.stdout.readline().decode()
+        m = re.match(r"port (\d+)", line)
+        if not m:
+            raise SystemExit("the launcher did not listen: %r" % line)
+        self.port = int(m.group(1))
+    def line(self):
+        return self.proc.stdout.readline().decode().strip()
+
+def windows_game():
+    node = os.path.join(work, "windows")
+    launcher = Launcher(node)
+    caller = Caller(socket.create_connection(("127.0.0.1", launcher.port)))
+    started = launcher.line()
+    ok = started == "door started" and caller.enter_arena() and caller.win()
+    ended = launcher.line()
+    caller.rest()
+    launcher.proc.wait(10)
+    return ok, ended, caller.received
+
+# The hit points are drawn in a colour the game draws at random: the colour's sequence is taken
+# out of both streams, the rest must be the same to the byte.
+def without_random_colours(stream):
+    return re.sub(rb"(\x1b\[22;(?:30|50)H)(?:\x1b\[[0-9;]*m)*", rb"\1", stream)
+
+ok, status, linux_bytes = linux_game()
+if not ok or status != 0:
+    failures.append("the Linux door's game did not end in a win with status 0 (%r)" % status)
+t = time.time()
+ok, ended, windows_bytes = windows_game()
+print("a whole game under Wine: %.1f s" % (time.time() - t))
+if not ok:
+    failures.append("the Windows door's game did not end in a win; received %r" % windows_bytes[-300:])
+if ended != "door ended 0":
+    failures.append("the Windows door ended with %r" % ended)
+a, b = without_random_colours(linux_bytes), without_random_colours(windows_bytes)
+if a != b:
+    at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
+    failures.append("the caller received other bytes from the Windows door: %d and %d bytes, the first "
+                    "difference at %d: Linux %r, Windows %r" % (len(a), len(b), at, a[at - 40:at + 40], b[at - 40:at + 40]))
+else:
+    print("the caller received the same %d bytes from both doors" % len(b))
+records = [open(os.path.join(work, n, "node3.def"), "rb").read() for n in ("linux", "windows")]
+if records[0] != records[1] or b"4000" not in records[1]:
+    failures.append("the records differ after the win: %r and %r" % tuple(records))
+
+# A hang-up in the middle of the fight.
+launcher = Launcher(os.path.join(work, "hangup"))
+caller = Caller(socket.create_connection(("127.0.0.1", launcher.port)))
+launcher.line()
+if not (caller.enter_arena() and caller.pass_(b"x") and caller.pass_(b"4") and caller.pass_(b"a")):
+    failures.append("the second game did not reach the fight")
+time.sleep(0.2)
+hung_up = time.time()
+caller.sock.close()
+ended = launcher.line()
+took = (time.time() - hung_up) * 1000
+print("after the hang-up the door ended in %.0f ms (%s)" % (took, ended))
+if ended != "door ended 0":
+    failures.append("after the hang-up the door ended with %r" % ended)
+if took > 1000:
+    failures.append("the door took %.0f ms to end after the hang-up" % took)
+launcher.proc.wait(10)
+
+for f in failures:
+    print("FAILED: " + f)
+sys.exit(1 if failures else 0)
+PY
