@@ -329,7 +329,9 @@ TEST(RecordFile, RewardsAddUpWhenDoorsWriteAtOnce) {
   for (bool inPlace : {false, true}) {
     TempDir dir;
     writeFile("node3.def", join(sampleLines()));
-    if (inPlace) ASSERT_EQ(link("node3.def", "other-name.def"), 0);  // a second name keeps it in place
+    if (inPlace) {
+      ASSERT_EQ(link("node3.def", "other-name.def"), 0);  // a second name keeps it in place
+    }
     CharacterRecord before = readCharacterRecord("node3.def");
     constexpr int kDoors = 20;
     int go[2];
