@@ -117,7 +117,12 @@ void exitDoor() {
 
 void stopDoor() {
   try {
-    if (!isTrue(doorInfo.localMode)) checkCarrier();
+    // A hang-up of the caller's terminal signals the door as it drops the line: the look that
+    // tells the two apart is taken now, not one the clock's last tick still holds.
+    if (!isTrue(doorInfo.localMode)) {
+      platform::carrierLostNow();
+      checkCarrier();
+    }
   } catch (...) {
   }
   exitDoor();

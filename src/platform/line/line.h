@@ -81,6 +81,10 @@ void setCarrierMode(int16_t mode);
 /// 0 when no port is open.
 int16_t carrierLost();
 
+/// The same, from a look now: what an earlier look in this tick of the clock found does not
+/// count. For the moments that decide how the visit ends (a stop signal that may be a hang-up).
+int16_t carrierLostNow();
+
 /// Sends one byte; 1 once it is on its way, 0 when the send gave up (carrier lost under carrier
 /// mode 1). 1 at once when no port is open.
 int16_t sendByte(uint8_t byte);

@@ -21,7 +21,7 @@ struct LineChoice {
   std::string address;  // HOST:PORT of a connection (a numeric IPv6 host in brackets)
   bool telnet = false;  // the far end speaks telnet: commands filtered, 255 doubled
   bool utf8 = false;     // the caller's terminal speaks UTF-8, not code page 437
-  std::string handleText;  // the inherited descriptor as the drop file wrote it (empty: not written)
+  std::string handleText{};  // the inherited descriptor as the drop file wrote it (empty: not written)
 };
 
 }  // namespace vk::platform

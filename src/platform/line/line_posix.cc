@@ -170,6 +170,12 @@ int16_t carrierLost() {
   return farEndGone() ? 1 : 0;
 }
 
+int16_t carrierLostNow() {
+  if (line.fd < 0) return 0;
+  line.lastLook = -1;
+  return farEndGone() ? 1 : 0;
+}
+
 int16_t sendByte(uint8_t byte) {
   ++counts.sends;
   if (line.fd < 0) {
