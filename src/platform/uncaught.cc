@@ -4,8 +4,9 @@
 // node on a machine would keep in memory for nothing: the door's error trap catches every
 // exception on its way out, so what reaches this point is a fault, and its core tells the rest.
 //
-// Linked into the door itself, where the C++ runtime is linked in too: its handler's definition
-// is then the door's own, and the runtime's is left out of the link.
+// Linked into the door itself, where the C++ runtime is linked in too: the handler's definition
+// is then the door's own, and with the sections nothing reaches left out of the link (an
+// optimised build), the runtime's handler and its demangler go with them.
 #include <cstdlib>
 #include <exception>
 
