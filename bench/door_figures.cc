@@ -1,13 +1,17 @@
 // The door's figures, measured on the real binary with its line on a pseudo-terminal:
 //   - processor time and wake-ups of one door waiting for a key, and of 100 idle doors together;
 //   - the time from the caller's key to the first byte of the answer, beside a plain blocking
-//     read-and-echo program in the same harness;
+//     read-and-echo program in the same harness, their keys in turns, against the goal (median
+//     within 1.05 times the echo's, 99th percentile within 1.10 times);
 //   - the time from hang-up to exit, and from start-up to the first byte of the first screen;
-//   - the peak resident memory of one door over a whole game, and the private memory of a door
-//     waiting at the pause prompt (what each more node costs);
+//   - the peak resident memory of one door over a whole game, and the private memory of doors
+//     waiting at the pause prompt: the first node on the machine, which has the door's code and
+//     read-only data to itself, and each further node of the same binary, which shares them,
+//     against their goals (364 kB and 120 kB), with the size of the binary;
 //   - the time to show a 100 KB screen file on the line and on the local screen.
 //
 //   build/bench_door_figures build/vkarena build/bench_echo_line screens sample [seconds]
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -20,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,6 +37,11 @@ namespace {
 using namespace vk::bench;
 
 std::string door, echoProgram, screensDir, sampleDir;
+
+constexpr double kMedianGoal = 1.05, kTailGoal = 1.10;    // key to answer, door / echo
+constexpr long kFirstNodeGoalKb = 364, kFurtherNodeGoalKb = 120;  // private memory
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
 
 struct Node {
   std::string dir;
@@ -177,33 +187,30 @@ void idle(double seconds) {
   }
 }
 
+// The time from a key sent on `fd` to the first byte of the answer (-1 when none comes); the rest
+// of the answer is let come and read away.
+double keyToAnswer(int fd, char key) {
+  char buf[4096];
+  auto t0 = Clock::now();
+  (void)!write(fd, &key, 1);
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, 5000) <= 0) return -1;
+  double took = ms(Clock::now() - t0);
+  usleep(2000);
+  while (poll(&p, 1, 0) > 0 && read(fd, buf, sizeof buf) > 0) {
+  }
+  return took;
+}
+
 void keyLatency() {
-  // The door: in the arena, each key answered by the drawing of the next pass.
+  // The door: in the arena, each key answered by the drawing of the next pass. The yardstick on
+  // a line of the same kind, its keys in turn with the door's: both meet the same machine.
   Node n;
   n.start();
   n.waitFor(kBanner);
   n.send(' ');
   n.waitFor("\x1b[0;37m flee");
   usleep(50000);  // the display's last look for a key comes after its last item
-  std::vector<double> doorTimes;
-  char buf[4096];
-  for (int i = 0; i < 400; ++i) {
-    auto t0 = Clock::now();
-    n.send("46"[i % 2]);
-    pollfd p{n.caller, POLLIN, 0};
-    if (poll(&p, 1, 5000) <= 0) {
-      int st = 0;
-      pid_t r = waitpid(n.pid, &st, WNOHANG);
-      std::fprintf(stderr, "no answer to key %d (door %s, status %d)\n", i, r == n.pid ? "ended" : "running", st);
-      std::exit(3);
-    }
-    doorTimes.push_back(ms(Clock::now() - t0));
-    usleep(2000);
-    while (poll(&p, 1, 0) > 0 && read(n.caller, buf, sizeof buf) > 0) {
-    }
-  }
-  n.end();
-  // The yardstick on the same kind of line.
   Node e;
   pid_t echo = fork();
   if (echo == 0) {
@@ -211,22 +218,32 @@ void keyLatency() {
     _exit(127);
   }
   usleep(100000);
-  std::vector<double> echoTimes;
+  std::vector<double> doorTimes, echoTimes;
   for (int i = 0; i < 400; ++i) {
-    auto t0 = Clock::now();
-    e.send('k');
-    pollfd p{e.caller, POLLIN, 0};
-    poll(&p, 1, 5000);
-    echoTimes.push_back(ms(Clock::now() - t0));
-    (void)!read(e.caller, buf, sizeof buf);
-    usleep(2000);
+    for (int turn = 0; turn < 2; ++turn) {
+      bool doorsTurn = (turn == 0) == (i % 2 == 0);
+      double t = doorsTurn ? keyToAnswer(n.caller, "46"[i % 2]) : keyToAnswer(e.caller, 'k');
+      if (t < 0) {
+        int st = 0;
+        pid_t r = waitpid(n.pid, &st, WNOHANG);
+        std::fprintf(stderr, "no answer to key %d from the %s (door %s, status %d)\n", i,
+                     doorsTurn ? "door" : "echo", r == n.pid ? "ended" : "running", st);
+        std::exit(3);
+      }
+      (doorsTurn ? doorTimes : echoTimes).push_back(t);
+    }
   }
+  n.end();
   kill(echo, SIGKILL);
   waitpid(echo, nullptr, 0);
+  double median = percentile(doorTimes, 0.5) / percentile(echoTimes, 0.5);
+  double tail = percentile(doorTimes, 0.99) / percentile(echoTimes, 0.99);
   std::printf("key to first byte of the answer, 400 keys: door median %.3f ms, 99th %.3f ms; "
-              "read-and-echo median %.3f ms, 99th %.3f ms\n",
+              "read-and-echo median %.3f ms, 99th %.3f ms; door / echo: median %.3f (goal %.2f: "
+              "%s), 99th %.3f (goal %.2f: %s)\n",
               percentile(doorTimes, 0.5), percentile(doorTimes, 0.99), percentile(echoTimes, 0.5),
-              percentile(echoTimes, 0.99));
+              percentile(echoTimes, 0.99), median, kMedianGoal, verdict(median <= kMedianGoal), tail,
+              kTailGoal, verdict(tail <= kTailGoal));
   close(e.caller);
   close(e.lineSide);
 }
@@ -269,8 +286,42 @@ void peakMemory() {
   n.end();
 }
 
-// What one more waiting node costs: its private dirty memory at the pause prompt (shared
-// library pages are paid once for all nodes), headless and with the sysop's terminal at 80 x 25.
+// The door's binary: its size on disk, and the code and read-only data it loads (the segments
+// that are not writable), in kB.
+struct BinarySize {
+  long fileKb = 0, loadedKb = 0;
+};
+
+BinarySize binarySize(const std::string& path) {
+  BinarySize size;
+  std::string elf = readAll(path);
+  size.fileKb = static_cast<long>(elf.size() / 1024);
+  if (elf.size() < sizeof(Elf64_Ehdr)) return size;
+  Elf64_Ehdr header;
+  std::memcpy(&header, elf.data(), sizeof header);
+  for (int i = 0; i < header.e_phnum; ++i) {
+    size_t at = header.e_phoff + static_cast<size_t>(i) * header.e_phentsize;
+    if (at + sizeof(Elf64_Phdr) > elf.size()) break;
+    Elf64_Phdr segment;
+    std::memcpy(&segment, elf.data() + at, sizeof segment);
+    if (segment.p_type == PT_LOAD && !(segment.p_flags & PF_W)) {
+      size.loadedKb += static_cast<long>((segment.p_filesz + 4095) / 4096 * 4);
+    }
+  }
+  return size;
+}
+
+// A process's private memory: its pages that no other process maps, clean and dirty (kB).
+long privateKb(pid_t pid) {
+  return procKilobytes(pid, "smaps_rollup", "Private_Clean:") +
+         procKilobytes(pid, "smaps_rollup", "Private_Dirty:");
+}
+
+// What the nodes cost in memory, waiting at the pause prompt, headless and with the sysop's
+// terminal at 80 x 25. The first node on the machine is a door alone: every page of the door's
+// code and read-only data that it maps is its own. Each further node is a second door of the same
+// binary beside it: those pages are shared, and what is its own is what one more node costs.
+// (Shared libraries are paid for once by all the machine's processes.)
 void privateMemory() {
   // The pages of a binary just built are still dirty in the page cache, and would count as every
   // door's own: written out first, they are shared as they are for an installed door.
@@ -279,24 +330,47 @@ void privateMemory() {
     fsync(binary);
     close(binary);
   }
-  for (bool withTerminal : {false, true}) {
-    std::vector<long> kb;
-    for (int i = 0; i < 5; ++i) {
-      Node n;
-      n.start(withTerminal);
-      n.waitFor(kBanner);
-      for (int w = 0; w < 30; ++w) {  // let the sysop's screen be drawn, and the door settle
-        n.drainSysop();
-        usleep(10000);
-      }
-      kb.push_back(procKilobytes(n.pid, "smaps_rollup", "Private_Dirty:"));
-      n.end();
+  auto settle = [](Node& n) {
+    n.waitFor(kBanner);
+    for (int w = 0; w < 30; ++w) {  // let the sysop's screen be drawn, and the door settle
+      n.drainSysop();
+      usleep(10000);
     }
-    std::sort(kb.begin(), kb.end());
-    std::printf("private memory of a door waiting at the pause prompt, %s: %ld kB (of 5 runs: "
-                "%ld to %ld kB)\n",
-                withTerminal ? "with the sysop's terminal at 80 x 25" : "headless", kb[2], kb[0], kb[4]);
+  };
+  for (bool withTerminal : {false, true}) {
+    std::vector<long> first, further;
+    for (int i = 0; i < 5; ++i) {
+      Node alone;
+      alone.start(withTerminal);
+      settle(alone);
+      first.push_back(privateKb(alone.pid));
+      Node second;
+      second.start(withTerminal);
+      settle(second);
+      alone.drainSysop();
+      further.push_back(privateKb(second.pid));
+      second.end();
+      alone.end();
+    }
+    std::sort(first.begin(), first.end());
+    std::sort(further.begin(), further.end());
+    const char* how = withTerminal ? "with the sysop's terminal at 80 x 25" : "headless";
+    if (withTerminal) {
+      std::printf("private memory of a door waiting at the pause prompt, %s: first node %ld kB, "
+                  "each further node %ld kB (of 5 runs: %ld to %ld kB, %ld to %ld kB)\n",
+                  how, first[2], further[2], first[0], first[4], further[0], further[4]);
+    } else {
+      std::printf("private memory of a door waiting at the pause prompt, %s: first node %ld kB "
+                  "(goal %ld kB: %s), each further node %ld kB (goal %ld kB: %s) (of 5 runs: %ld "
+                  "to %ld kB, %ld to %ld kB)\n",
+                  how, first[2], kFirstNodeGoalKb, verdict(first[2] <= kFirstNodeGoalKb),
+                  further[2], kFurtherNodeGoalKb, verdict(further[2] <= kFurtherNodeGoalKb),
+                  first[0], first[4], further[0], further[4]);
+    }
   }
+  BinarySize size = binarySize(door);
+  std::printf("the door's binary: %ld kB on disk, %ld kB of code and read-only data loaded\n",
+              size.fileKb, size.loadedKb);
 }
 
 void bigScreen() {

@@ -1,10 +1,15 @@
 // The door's figures on every kind of line, in one table: a serial line (a pseudo-terminal
 // linked as COM2), a socket handed down with a DOOR32.SYS, --stdio on a pseudo-terminal and on a
 // TCP connection, and --connect to a listener. For each: the processor time and wake-ups of a
-// door waiting for a key, the time from a caller's key to the first byte of the answer, and the
-// time from the caller's hang-up to the door's exit. The door runs headless, as most BBS nodes do.
+// door waiting for a key, the time from a caller's key to the first byte of the answer beside a
+// blocking read-and-echo program on the same kind of line (their keys taken in turns, so that
+// both meet the same machine), and the time from the caller's hang-up to the door's exit. The
+// door runs headless, as most BBS nodes do.
 //
-//   build/bench_line_kinds build/vkarena screens sample [seconds]
+// The goal for a key: the door's median within 1.05 times the echo's, its 99th percentile within
+// 1.10 times; each line says whether it was met.
+//
+//   build/bench_line_kinds build/vkarena build/bench_echo_line screens sample [seconds]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -33,7 +38,10 @@ namespace {
 
 using namespace vk::bench;
 
-std::string door, screensDir, sampleDir;
+std::string doorPath, echoPath, screensDir, sampleDir;
+
+constexpr double kMedianGoal = 1.05, kTailGoal = 1.10;
+constexpr int kKeys = 1000;
 
 enum class Kind { serial, door32, stdioPty, stdioTcp, connect };
 const Kind kKinds[] = {Kind::serial, Kind::door32, Kind::stdioPty, Kind::stdioTcp, Kind::connect};
@@ -67,13 +75,16 @@ void noDelay(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
+// The program on the line: the door, or the read-and-echo yardstick on the same kind of line.
+enum class Program { door, echo };
+
 struct Node {
   std::string dir;
   pid_t pid = -1;
   int caller = -1;
   std::string got;
 
-  explicit Node(Kind kind) {
+  explicit Node(Kind kind, Program program = Program::door) {
     char tmpl[] = "/tmp/vkarena-lines-XXXXXX";
     dir = mkdtemp(tmpl);
     for (const char* s : {"vkarena1.ans", "vkarena2.ans", "ulose.ans", "uwon.ans"}) {
@@ -97,7 +108,8 @@ struct Node {
     writeAll(dir + "/DOOR.SYS", text);
     writeAll(dir + "/DOOR32.SYS", "2\r\n5\r\n115200\r\nBench BBS\r\n1\r\nBench Caller\r\n\r\n50\r\n60\r\n1\r\n1\r\n");
 
-    std::vector<std::string> args{door};
+    bool echo = program == Program::echo;
+    std::vector<std::string> args{echo ? echoPath : doorPath};
     int childsEnd = -1, listener = -1;
     switch (kind) {
       case Kind::serial: {
@@ -108,7 +120,7 @@ struct Node {
         openpty(&caller, &lineSide, name, &raw, nullptr);
         (void)!symlink(name, (dir + "/COM2").c_str());
         childsEnd = lineSide;  // held until the door has the line open itself
-        args.push_back("DOOR.SYS");
+        args.push_back(echo ? name : "DOOR.SYS");
         break;
       }
       case Kind::door32: {
@@ -116,15 +128,16 @@ struct Node {
         socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair);
         caller = pair[1];
         childsEnd = pair[0];
-        args.push_back("DOOR32.SYS");
+        if (echo) args.insert(args.end(), {"--fd", "5"});
+        else args.push_back("DOOR32.SYS");
         break;
       }
       case Kind::stdioPty: {
         termios raw{};
         cfmakeraw(&raw);
         openpty(&caller, &childsEnd, nullptr, &raw, nullptr);
-        args.push_back("--stdio");
-        args.push_back("DOOR.SYS");
+        if (echo) args.insert(args.end(), {"--fd", "0"});
+        else args.insert(args.end(), {"--stdio", "DOOR.SYS"});
         break;
       }
       case Kind::stdioTcp: {
@@ -139,16 +152,15 @@ struct Node {
         noDelay(caller);
         childsEnd = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
         close(listening);
-        args.push_back("--stdio");
-        args.push_back("DOOR.SYS");
+        if (echo) args.insert(args.end(), {"--fd", "0"});
+        else args.insert(args.end(), {"--stdio", "DOOR.SYS"});
         break;
       }
       case Kind::connect: {
         int port = 0;
         listener = listenOnLoopback(port);
-        args.push_back("--connect");
-        args.push_back("127.0.0.1:" + std::to_string(port));
-        args.push_back("DOOR.SYS");
+        if (echo) args.insert(args.end(), {"--connect", std::to_string(port)});
+        else args.insert(args.end(), {"--connect", "127.0.0.1:" + std::to_string(port), "DOOR.SYS"});
         break;
       }
     }
@@ -220,27 +232,48 @@ struct Node {
   }
 };
 
+// The time from a key sent to the first byte of the answer; the rest of the answer is let come
+// and read away.
+double keyToAnswer(Node& n, char key) {
+  char buf[4096];
+  auto t0 = Clock::now();
+  n.send(key);
+  pollfd p{n.caller, POLLIN, 0};
+  if (poll(&p, 1, 5000) <= 0) return -1;
+  double took = ms(Clock::now() - t0);
+  usleep(2000);
+  while (poll(&p, 1, 0) > 0 && read(n.caller, buf, sizeof buf) > 0) {
+  }
+  return took;
+}
+
+const char* verdict(bool met) { return met ? "met" : "MISSED"; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 4) {
-    std::fprintf(stderr, "usage: %s DOOR SCREENS SAMPLE [seconds]\n", argv[0]);
+  if (argc < 5) {
+    std::fprintf(stderr, "usage: %s DOOR ECHO SCREENS SAMPLE [seconds]\n", argv[0]);
     return 1;
   }
-  door = argv[1];
-  screensDir = argv[2];
-  sampleDir = argv[3];
-  for (std::string* p : {&door, &screensDir, &sampleDir}) {
+  doorPath = argv[1];
+  echoPath = argv[2];
+  screensDir = argv[3];
+  sampleDir = argv[4];
+  for (std::string* p : {&doorPath, &echoPath, &screensDir, &sampleDir}) {
     if (char* real = realpath(p->c_str(), nullptr)) {
       *p = real;
       free(real);
     }
   }
-  double seconds = argc > 4 ? std::atof(argv[4]) : 10.0;
+  double seconds = argc > 5 ? std::atof(argv[5]) : 10.0;
   signal(SIGPIPE, SIG_IGN);
   setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::printf("| line | idle %% of one core | wake-ups a second | key to answer, median / 99th | "
-              "hang-up to exit, median / 99th |\n|---|---|---|---|---|\n");
+  std::printf("| line | idle %% of one core | wake-ups a second | key to answer, door median / 99th | "
+              "read-and-echo median / 99th | door / echo, median (goal %.2f) / 99th (goal %.2f) | "
+              "hang-up to exit, median / 99th |\n|---|---|---|---|---|---|---|\n",
+              kMedianGoal, kTailGoal);
+  bool allMet = true;
   for (Kind k : kKinds) {
     // Idle: waiting at the pause prompt.
     Node idle(k);
@@ -250,23 +283,29 @@ int main(int argc, char** argv) {
     usleep(static_cast<useconds_t>(seconds * 1e6));
     Usage b = usageOf(idle.pid);
 
-    // Keys in the arena, each answered by the drawing of the next pass.
+    // Keys in the arena, each answered by the drawing of the next pass; the echo's keys in
+    // turn with the door's, first one and then the other.
     idle.send(' ');
     idle.waitFor("\x1b[0;37m flee");
     usleep(50000);
-    std::vector<double> keys;
-    char buf[4096];
-    for (int i = 0; i < 300; ++i) {
-      auto t0 = Clock::now();
-      idle.send("46"[i % 2]);
-      pollfd p{idle.caller, POLLIN, 0};
-      if (poll(&p, 1, 5000) <= 0) {
-        std::fprintf(stderr, "%s: no answer to key %d\n", nameOf(k), i);
+    Node echo(k, Program::echo);
+    for (int i = 0; i < 20; ++i) {
+      if (keyToAnswer(echo, 'k') < 0) {
+        std::fprintf(stderr, "%s: the echo does not answer\n", nameOf(k));
         return 3;
       }
-      keys.push_back(ms(Clock::now() - t0));
-      usleep(2000);
-      while (poll(&p, 1, 0) > 0 && read(idle.caller, buf, sizeof buf) > 0) {
+    }
+    std::vector<double> keys, echoes;
+    for (int i = 0; i < kKeys; ++i) {
+      for (int turn = 0; turn < 2; ++turn) {
+        bool doorsTurn = (turn == 0) == (i % 2 == 0);
+        double t = doorsTurn ? keyToAnswer(idle, "46"[i % 2]) : keyToAnswer(echo, 'k');
+        if (t < 0) {
+          std::fprintf(stderr, "%s: no answer to key %d from the %s\n", nameOf(k), i,
+                       doorsTurn ? "door" : "echo");
+          return 3;
+        }
+        (doorsTurn ? keys : echoes).push_back(t);
       }
     }
 
@@ -277,10 +316,19 @@ int main(int argc, char** argv) {
       usleep(2000);
       hangUps.push_back(n.hangUp());
     }
-    std::printf("| %s | %.4f | %.2f | %.3f / %.3f ms | %.3f / %.3f ms |\n", nameOf(k),
-                100 * (b.cpu - a.cpu) / seconds, static_cast<double>(b.wakeUps - a.wakeUps) / seconds,
-                percentile(keys, 0.5), percentile(keys, 0.99), percentile(hangUps, 0.5),
-                percentile(hangUps, 0.99));
+    double median = percentile(keys, 0.5) / percentile(echoes, 0.5);
+    double tail = percentile(keys, 0.99) / percentile(echoes, 0.99);
+    allMet = allMet && median <= kMedianGoal && tail <= kTailGoal;
+    std::printf("| %s | %.4f | %.2f | %.3f / %.3f ms | %.3f / %.3f ms | %.3f %s / %.3f %s | "
+                "%.3f / %.3f ms |\n",
+                nameOf(k), 100 * (b.cpu - a.cpu) / seconds,
+                static_cast<double>(b.wakeUps - a.wakeUps) / seconds, percentile(keys, 0.5),
+                percentile(keys, 0.99), percentile(echoes, 0.5), percentile(echoes, 0.99), median,
+                verdict(median <= kMedianGoal), tail, verdict(tail <= kTailGoal),
+                percentile(hangUps, 0.5), percentile(hangUps, 0.99));
   }
+  std::printf("key to answer beside the read-and-echo program, %d keys each on every kind of line: "
+              "goal (median within %.2f x, 99th within %.2f x) %s\n",
+              kKeys, kMedianGoal, kTailGoal, allMet ? "met" : "MISSED");
   return 0;
 }

@@ -25,7 +25,8 @@ bool stopRequested();
 
 /// A descriptor that becomes readable when a signal arrives, for waits to include.
 int stopWakeFd();
-/// Empties that descriptor after a wait; what the signals asked for stays recorded.
+/// Empties that descriptor after a wait that found it readable; what the signals asked for stays
+/// recorded.
 void drainStopWake();
 
 /// True once after the terminal changed size (SIGWINCH).

@@ -32,23 +32,32 @@ void waitForInput(int maxMillis) {
   refreshConsole();
   if (localKeyWaiting()) return;
   pollfd fds[5];
-  int n = 0, line = -1;
-  for (int fd : {localInputFd(), lineFd(), stopWakeFd()}) {
-    if (fd < 0) continue;
-    if (fd == lineFd()) line = n;
-    fds[n++] = pollfd{fd, POLLIN, 0};
-  }
+  int n = 0;
+  auto watch = [&](int fd, short events) {
+    if (fd < 0) return -1;
+    fds[n] = pollfd{fd, events, 0};
+    return n++;
+  };
+  int keyboard = watch(localInputFd(), POLLIN);
+  int line = watch(lineFd(), POLLIN);
+  int stop = watch(stopWakeFd(), POLLIN);
   // A line that leaves by standard output: its reader going away wakes the wait as well.
-  if (int fd = lineOutFd(); fd >= 0) fds[n++] = pollfd{fd, 0, 0};
+  watch(lineOutFd(), 0);
   // A sysop's terminal that took only part of the last screen: the rest goes when it can.
-  if (int fd = localOutputWaitingFd(); fd >= 0) fds[n++] = pollfd{fd, POLLOUT, 0};
+  watch(localOutputWaitingFd(), POLLOUT);
   releaseFreedMemory();
   // A hang-up or an error on any of them is reported whatever was asked, and wakes the wait.
-  if (poll(fds, static_cast<nfds_t>(n), maxMillis) > 0 && line >= 0 &&
-      fds[line].revents == POLLIN) {
-    noteLineAlive();
+  int woke = poll(fds, static_cast<nfds_t>(n), maxMillis);
+  // What poll found is what gets read: the line, the keyboard and the stop pipe are each read
+  // only when it reported them (input, a hang-up, an error), and a wait that a signal broke off
+  // found out nothing, so each is read. A key the wait did not report costs no system call.
+  auto reported = [&](int i) { return woke < 0 || fds[i].revents != 0; };
+  if (line >= 0) {
+    noteLineWait(reported(line));
+    if (woke > 0 && fds[line].revents == POLLIN) noteLineAlive();
   }
-  drainStopWake();
+  if (keyboard >= 0) noteLocalKeysWait(reported(keyboard));
+  if (stop >= 0 && reported(stop)) drainStopWake();
   serviceStop();
 }
 

@@ -161,6 +161,8 @@ void restoreTerminal() { terminal::stop(model()); }
 
 int localInputFd() { return terminal::inputFd(); }
 
+void noteLocalKeysWait(bool reported) { terminal::noteKeyboardWait(reported); }
+
 int localOutputWaitingFd() { return terminal::outputWaitingFd(); }
 
 bool localKeyboardPresent() { return terminal::inputFd() >= 0 || !keyQueue().empty(); }

@@ -58,6 +58,9 @@ void refreshConsole();
 void restoreTerminal();
 /// The descriptor on which local keys arrive, or -1 when there is no local keyboard.
 int localInputFd();
+/// What a wait just found on that descriptor: keys (or a hang-up) when `reported`, else none.
+/// pollLocalKey asks the keyboard again only once a wait reports it or the coarse clock moves on.
+void noteLocalKeysWait(bool reported);
 /// The sysop's terminal while it has not taken all that was drawn, or -1.
 int localOutputWaitingFd();
 /// True when a key can come from the local keyboard (a terminal, or keys queued by a test).

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <ctime>
 #include <thread>
 
 #include "platform/line/line.h"
+#include "platform/stop.h"
 #include "platform/wait.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
@@ -128,6 +133,29 @@ TEST(Wait, WakesForTheLineAndForAHangUp) {
   EXPECT_LT(steady_clock::now() - start, seconds(5));
   EXPECT_NE(carrierLost(), 0);
   closePort();
+}
+
+// A signal wakes the wait once: what it left in the wait's own pipe is taken, and the next wait
+// waits its bound again. In a child, whose signal handlers the test may change.
+TEST(Wait, ASignalWakesItOnce) {
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    installStopSignals();
+    raise(SIGWINCH);  // the sysop's terminal changed size: no stop, a wake
+    auto start = steady_clock::now();
+    waitForInput(5000);
+    bool woke = steady_clock::now() - start < seconds(2);
+    bool resized = takeResizeRequest();
+    start = steady_clock::now();
+    waitForInput(50);
+    bool waited = steady_clock::now() - start >= milliseconds(40);
+    _exit((woke ? 0 : 1) | (resized ? 0 : 2) | (waited ? 0 : 4));
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no wake, 2: no resize, 4: the next wait did not wait";
 }
 
 }  // namespace

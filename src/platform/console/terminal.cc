@@ -315,6 +315,10 @@ void stop(ScreenModel& model) {
 
 int inputFd() { return term.keyboard ? system::inputFd() : -1; }
 
+void noteKeyboardWait(bool reported) {
+  if (term.keyboard) system::noteKeyboardWait(reported);
+}
+
 int outputWaitingFd() {
   return term.on && !term.broken && !term.pending.empty() ? system::outputFd() : -1;
 }

@@ -39,6 +39,9 @@ void bell();
 void stop(ScreenModel& model);
 /// The descriptor local keys arrive on, -1 when there is no local keyboard.
 int inputFd();
+/// What a wait just found on that descriptor: keys (or a hang-up) when `reported`, else none;
+/// readKey does not ask the keyboard again until a wait reports it or the coarse clock moves on.
+void noteKeyboardWait(bool reported);
 /// The terminal's descriptor while output for it waits, -1 otherwise.
 int outputWaitingFd();
 

@@ -8,6 +8,8 @@
 
 #include <cerrno>
 
+#include "platform/clock.h"
+
 namespace vk::platform::terminal::system {
 
 namespace {
@@ -18,6 +20,9 @@ struct Handles {
   int in = -1;  // the keyboard, when standard input is a terminal
   termios saved{};
   bool savedValid = false;
+  // The coarse clock's millisecond when the keyboard was last found without keys, -1 when it
+  // may have some.
+  long emptyAt = -1;
 };
 
 Handles handles;
@@ -77,19 +82,32 @@ void waitWritable(int millis) {
 
 size_t readKeys(char* buffer, size_t capacity) {
   if (handles.in < 0) return 0;
+  long now = coarseMillis();
+  if (handles.emptyAt == now) return 0;  // none came since the last look found none
   // Only what is there: the keyboard's terminal may be set to wait for a byte by someone else
   // (the caller's line on the same terminal), and a read that waits would hold the door, stops
   // and all.
   pollfd p{handles.in, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) return 0;
+  if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) {
+    handles.emptyAt = now;
+    return 0;
+  }
   ssize_t n = ::read(handles.in, buffer, capacity);
+  // A read that filled the buffer may have left keys behind; any other took them all.
+  handles.emptyAt = n > 0 && static_cast<size_t>(n) == capacity ? -1 : now;
   return n > 0 ? static_cast<size_t>(n) : 0;
 }
 
 bool keysWithin(int millis) {
   if (handles.in < 0) return false;
   pollfd p{handles.in, POLLIN, 0};
-  return poll(&p, 1, millis) > 0;
+  bool came = poll(&p, 1, millis) > 0;
+  handles.emptyAt = came ? -1 : coarseMillis();
+  return came;
+}
+
+void noteKeyboardWait(bool reported) {
+  if (handles.in >= 0) handles.emptyAt = reported ? -1 : coarseMillis();
 }
 
 void giveBack() {

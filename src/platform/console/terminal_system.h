@@ -20,10 +20,14 @@ bool size(int& rows, int& columns);
 long write(std::string_view bytes);
 /// Waits up to `millis` for the terminal to take output again.
 void waitWritable(int millis);
-/// Reads the keys that wait, without waiting: how many bytes.
+/// Reads the keys that wait, without waiting: how many bytes. Once a look found none (this
+/// one, a wait's, keysWithin's), the keyboard is asked again only after a wait reports it or the
+/// system's coarse clock moves on.
 size_t readKeys(char* buffer, size_t capacity);
 /// True when keys arrive within `millis`.
 bool keysWithin(int millis);
+/// What a wait just found on the keyboard: keys (or a hang-up) when `reported`, else none.
+void noteKeyboardWait(bool reported);
 /// Puts the keyboard's modes back as they were and lets go of the terminal.
 void giveBack();
 /// The descriptors the door's one wait watches: the keyboard, and the terminal's output.

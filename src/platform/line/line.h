@@ -110,6 +110,13 @@ int lineOutFd();
 /// the carrier.
 void noteLineAlive();
 
+/// Tells the driver what a wait just found on the line: `reported` when input, a hang-up or an
+/// error woke it, false when the line had nothing. Told nothing came, byteWaiting does not read
+/// the line again until a wait reports it or the system's coarse clock moves on (code that looks
+/// for keys without waiting still sees them within a tick); a read that takes all there is counts
+/// the same.
+void noteLineWait(bool reported);
+
 /// Writes out what sendByte has collected. False when the line gave up.
 bool flushLineOutput();
 }  // namespace vk::platform

@@ -84,6 +84,7 @@ ssize_t writeSome(const char* data, size_t size) {
 }
 
 ssize_t readSome(char* data, size_t size) {
+  ++counts.reads;
   if (line.socket) return ::recv(line.fd, data, size, MSG_DONTWAIT);
   return ::read(line.fd, data, size);
 }
@@ -206,6 +207,9 @@ int16_t byteWaiting() {
   if (line.inNext < line.in.size()) return 1;
   line.in.clear();
   line.inNext = 0;
+  // Nothing has come since the last look found the line empty: no read until a wait reports
+  // the line, or the coarse clock moves on.
+  if (line.emptyAt == coarseMillis()) return 0;
   char buf[kInputChunk];
   // A caller who sends nothing but telnet's commands, as fast as the line goes, must not hold
   // the door here: a look reads a few pieces at most, and a stop acts between them.
@@ -217,15 +221,20 @@ int16_t byteWaiting() {
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
       if (n == 0 || errno == EIO || errno == ECONNRESET || errno == ENOTCONN) line.hungUp = true;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) line.emptyAt = coarseMillis();
       return 0;
     }
+    // A read that took less than it asked for took all there was; one that filled the buffer
+    // may have left more.
+    bool tookAll = static_cast<size_t>(n) < sizeof buf;
+    line.emptyAt = tookAll ? coarseMillis() : -1;
     std::string_view got(buf, static_cast<size_t>(n));
     if (!line.telnet && !line.utf8) {
       line.in.assign(got);
       return 1;
     }
     // What was only telnet's commands, or the start of a character, leaves nothing for the door
-    // yet: read on.
+    // yet: read on, while there is more.
     if (line.telnet && line.utf8) {
       std::string data;
       line.telnetIn.take(got, data);
@@ -236,6 +245,7 @@ int16_t byteWaiting() {
       line.utf8In.take(got, line.in);
     }
     if (!line.in.empty()) return 1;
+    if (tookAll) return 0;
   }
   return 0;
 }
@@ -270,6 +280,10 @@ int lineOutFd() { return line.outFd != line.fd ? line.outFd : -1; }
 
 void noteLineAlive() {
   if (line.fd >= 0 && !line.hungUp && !line.modemLines) line.lastLook = coarseMillis();
+}
+
+void noteLineWait(bool reported) {
+  if (line.fd >= 0) line.emptyAt = reported ? -1 : coarseMillis();
 }
 
 DriverCounts driverCounts() { return counts; }

@@ -36,6 +36,9 @@ struct Line {
   std::string out;    // waiting to be written
   std::string in;     // received, not yet read
   size_t inNext = 0;  // the next unread byte of `in`
+  // The coarse clock's millisecond when the line was last found with nothing more to read (a
+  // wait that did not report it, a read that took less than it asked for), -1 when it may have.
+  long emptyAt = -1;
 };
 
 /// The one line of the visit; fd -1 while none is open.

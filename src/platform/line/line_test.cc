@@ -11,6 +11,9 @@
 #include <string>
 #include <thread>
 
+#include "platform/clock.h"
+#include "platform/line/line_testing.h"
+#include "platform/wait.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -180,6 +183,76 @@ TEST(SerialPort, CloseRestoresTheSettings) {
   EXPECT_EQ(lineFd(), -1);
 }
 
+// [SECTION] Reading what is there
+
+// A look that found the line empty holds for the rest of the coarse clock's tick: asking again
+// and again costs no read, however often a loop asks.
+TEST(LineReads, AnEmptyLineIsReadAtMostOnceATick) {
+  OpenLine line;
+  ASSERT_TRUE(line.result.ok);
+  resetDriverCounts();
+  long start = coarseMillis();
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(byteWaiting(), 0);
+  EXPECT_LE(driverCounts().reads, 1 + (coarseMillis() - start));
+}
+
+// A wait that found nothing on the line is a look too: after it, asking for a byte reads nothing
+// (unless the tick moved on in between, which a few rounds may meet once).
+TEST(LineReads, AWaitThatFoundNothingSparesTheRead) {
+  OpenLine line;
+  ASSERT_TRUE(line.result.ok);
+  resetDriverCounts();
+  for (int round = 0; round < 20; ++round) {
+    waitForInput(6);  // longer than a tick: the next look could not go by the last read
+    ASSERT_EQ(byteWaiting(), 0);
+  }
+  EXPECT_LE(driverCounts().reads, 2);
+}
+
+// A key that comes after a look found the line empty is read as soon as the wait reports it,
+// within the same tick.
+TEST(LineReads, AKeyAfterAnEmptyLookIsReadOnceTheWaitReportsIt) {
+  OpenLine line;
+  ASSERT_TRUE(line.result.ok);
+  for (char key : std::string("abcdefghij")) {
+    ASSERT_EQ(byteWaiting(), 0);
+    line.pty.send(std::string(1, key));
+    waitForInput(1000);
+    ASSERT_EQ(byteWaiting(), 1) << key;
+    EXPECT_EQ(readByte(), key);
+  }
+}
+
+// Code that looks for keys without waiting (a screen going out, between its items) still sees a
+// key once the tick is over.
+TEST(LineReads, AKeyIsSeenWithoutAWaitOnceTheTickIsOver) {
+  OpenLine line;
+  ASSERT_TRUE(line.result.ok);
+  ASSERT_EQ(byteWaiting(), 0);
+  line.pty.send("k");
+  int tries = 0;
+  while (tries < 100 && !byteWaiting()) {
+    usleep(5000);
+    ++tries;
+  }
+  ASSERT_EQ(byteWaiting(), 1);
+  EXPECT_EQ(readByte(), 'k');
+}
+
+// A read that fills the driver's buffer may leave more behind: the next look reads on.
+TEST(LineReads, AFullReadIsFollowedByAnother) {
+  OpenLine line;
+  ASSERT_TRUE(line.result.ok);
+  std::string sent;
+  for (int i = 0; i < 1000; ++i) sent += static_cast<char>('a' + i % 26);
+  line.pty.send(sent);
+  usleep(50000);  // all of it on the line
+  waitForInput(1000);
+  std::string got;
+  while (got.size() < sent.size() && byteWaiting()) got += static_cast<char>(readByte());
+  EXPECT_EQ(got, sent);
+}
+
 // [SECTION] The lines of today's BBS packages
 
 std::string allBytes() {
@@ -252,6 +325,14 @@ TEST(Lines, TelnetOnASocket) {
   usleep(10000);
   EXPECT_EQ(byteWaiting(), 0);
   EXPECT_EQ(carrierLost(), 0);
+  // A full piece of commands alone leaves more to read: the key behind it comes in the same look.
+  std::string flood;
+  for (int i = 0; i < 300; ++i) flood += "\xFF\xF1";
+  flood += "k";
+  ASSERT_EQ(send(pair[1], flood.data(), flood.size(), 0), static_cast<ssize_t>(flood.size()));
+  waitForInput(1000);
+  ASSERT_EQ(byteWaiting(), 1);
+  EXPECT_EQ(readByte(), 'k');
   closePort();
   close(pair[0]);
   close(pair[1]);

@@ -7,10 +7,12 @@
 
 namespace vk::platform {
 
-/// Counts of driver calls: carrier looks, and bytes handed to sendByte (with a line or without).
+/// Counts of driver calls: carrier looks, bytes handed to sendByte (with a line or without), and
+/// the reads the driver asked of the line's descriptor.
 struct DriverCounts {
   long carrierTests = 0;
   long sends = 0;
+  long reads = 0;
 };
 DriverCounts driverCounts();
 void resetDriverCounts();
