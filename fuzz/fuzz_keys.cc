@@ -28,6 +28,7 @@
 #include "link/keys_testing.h"
 #include "platform/console/key_decoder.h"
 #include "platform/line/line.h"
+#include "platform/wait.h"
 
 namespace {
 
@@ -273,6 +274,8 @@ bool openTheLine() {
 // The keys the line gives for `bytes` sent at once, until none waits.
 Keys lineKeys(std::string_view bytes) {
   if (send(farEnd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) __builtin_trap();
+  // As the door's key loops do: the wait first, which tells the line what arrived.
+  vk::platform::waitForInput(0);
   Keys keys;
   for (std::string k = vk::link::readModemKey(); !k.empty(); k = vk::link::readModemKey()) {
     keys.push_back(k);
