@@ -4,7 +4,10 @@
 # down as DOOR32.SYS says; the caller plays a whole game to a win, and receives byte for byte
 # what the Linux door sends in the same game on the same kind of line (but for the hit points'
 # colours, which the game draws at random), and the records are written back alike. Then a
-# second caller hangs up in the middle of the fight: the door ends at once, with status 0.
+# second caller hangs up in the middle of the fight: the door ends at once, with status 0. The
+# same over a serial line: DOOR.SYS names COM2, which is a pseudo-terminal (Wine's
+# dosdevices/com2, a COM2 link in the node directory for the Linux door), the caller on its
+# master side; there the hang-up is the line going away.
 #
 #   tests/windows_e2e_test.sh SOURCE_DIR WINDOWS_BUILD_DIR LINUX_DOOR
 #
@@ -16,30 +19,39 @@ linuxDoor=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for n in linux windows hangup; do
+for n in linux windows hangup serial-linux serial-windows serial-hangup; do
   mkdir -p "$work/$n"
   cp "$src"/screens/*.ans "$src"/examples/node.dat "$src"/examples/node3.def "$work/$n/"
 done
 
-python3 - "$linuxDoor" "$build" "$work" <<'PY'
-import os, re, select, socket, subprocess, sys, time
+python3 - "$linuxDoor" "$build" "$work" "$src" <<'PY'
+import os, re, select, shutil, socket, subprocess, sys, time, tty
 
-linux_door, build, work = sys.argv[1:4]
+linux_door, build, work, src = sys.argv[1:5]
 wine = ["/usr/lib/wine/wine64" if "win64" in os.path.basename(build) else "/usr/lib/wine/wine"]
 BANNER = b"\xb0\xb1\xb2\xdb Press A Key \xdb\xb2\xb1\xb0"
 failures = []
 
 class Caller:
-    def __init__(self, sock):
-        self.sock, self.received, self.mark = sock, b"", 0
-        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    # On a socket, or on the far end of a serial line (a pseudo-terminal's master, `fd`).
+    def __init__(self, sock=None, fd=None):
+        self.sock, self.fd, self.received, self.mark = sock, fd, b"", 0
+        if sock:
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    def fileno(self):
+        return self.sock.fileno() if self.sock else self.fd
+    def recv(self):
+        try:
+            return self.sock.recv(65536) if self.sock else os.read(self.fd, 65536)
+        except OSError:
+            return b""
     def pump(self, seconds):
         end = time.time() + seconds
         while True:
             left = end - time.time()
-            if left <= 0 or not select.select([self.sock], [], [], left)[0]:
+            if left <= 0 or not select.select([self], [], [], left)[0]:
                 return
-            data = self.sock.recv(65536)
+            data = self.recv()
             if not data:
                 return
             self.received += data
@@ -53,7 +65,10 @@ class Caller:
             self.pump(0.02)
         return False
     def press(self, keys):
-        self.sock.sendall(keys)
+        if self.sock:
+            self.sock.sendall(keys)
+        else:
+            os.write(self.fd, keys)
     def enter_arena(self):
         if not self.wait_for(BANNER): return False
         self.press(b" ")
@@ -88,9 +103,9 @@ class Caller:
         # Everything up to the door's end of the connection.
         end = time.time() + seconds
         while time.time() < end:
-            if not select.select([self.sock], [], [], 0.1)[0]:
+            if not select.select([self], [], [], 0.1)[0]:
                 continue
-            data = self.sock.recv(65536)
+            data = self.recv()
             if not data:
                 return True
             self.received += data
@@ -189,6 +204,77 @@ if ended != "door ended 0":
 if took > 1000:
     failures.append("the door took %.0f ms to end after the hang-up" % took)
 launcher.proc.wait(10)
+
+# [SECTION] Over a serial line
+
+def serial_line(node, windows):
+    master, slave = os.openpty()
+    tty.setraw(slave)  # no echo of the caller's keys before the door has the line
+    shutil.copy(os.path.join(src, "examples", "DOOR.SYS"), node)
+    link = (os.path.join(os.environ["WINEPREFIX"], "dosdevices", "com2") if windows else os.path.join(node, "COM2"))
+    if os.path.lexists(link):
+        os.remove(link)
+    os.symlink(os.ttyname(slave), link)
+    return master, slave
+
+def start_serial_door(node, windows):
+    door = wine + [os.path.join(build, "vkarena.exe")] if windows else [linux_door]
+    return subprocess.Popen(door + ["DOOR.SYS"], cwd=node, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+def serial_game(windows):
+    node = os.path.join(work, "serial-windows" if windows else "serial-linux")
+    master, slave = serial_line(node, windows)
+    door = start_serial_door(node, windows)
+    caller = Caller(fd=master)
+    ok = caller.enter_arena() and caller.win()
+    status = door.wait(10)
+    caller.pump(0.2)
+    os.close(slave)
+    os.close(master)
+    return ok, status, caller.received
+
+ok, status, linux_bytes = serial_game(False)
+if not ok or status != 0:
+    failures.append("the Linux door's game over the serial line did not end in a win with status 0 (%r)" % status)
+t = time.time()
+ok, status, windows_bytes = serial_game(True)
+print("a whole game over COM2 under Wine: %.1f s" % (time.time() - t))
+if not ok or status != 0:
+    failures.append("the Windows door's game over COM2 did not end in a win with status 0 (%r); received %r"
+                    % (status, windows_bytes[-300:]))
+a, b = without_random_colours(linux_bytes), without_random_colours(windows_bytes)
+if a != b:
+    at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
+    failures.append("over COM2 the caller received other bytes from the Windows door: %d and %d bytes, the first "
+                    "difference at %d: Linux %r, Windows %r" % (len(a), len(b), at, a[at - 40:at + 40], b[at - 40:at + 40]))
+else:
+    print("over COM2 the caller received the same %d bytes from both doors" % len(b))
+records = [open(os.path.join(work, n, "node3.def"), "rb").read() for n in ("serial-linux", "serial-windows")]
+if records[0] != records[1] or b"4000" not in records[1]:
+    failures.append("the records differ after the win over COM2: %r and %r" % tuple(records))
+
+node = os.path.join(work, "serial-hangup")
+master, slave = serial_line(node, True)
+door = start_serial_door(node, True)
+caller = Caller(fd=master)
+if not (caller.enter_arena() and caller.pass_(b"x") and caller.pass_(b"4") and caller.pass_(b"a")):
+    failures.append("the game over COM2 did not reach the fight")
+time.sleep(0.2)
+hung_up = time.time()
+os.close(slave)
+os.close(master)  # the line goes
+try:
+    status = door.wait(10)
+except subprocess.TimeoutExpired:
+    door.kill()
+    status = "still running after 10 s"
+took = (time.time() - hung_up) * 1000
+print("after the line went the door ended in %.0f ms (status %s)" % (took, status))
+if status != 0:
+    failures.append("after the line over COM2 went the door ended with %r" % status)
+if took > 1000:
+    failures.append("the door took %.0f ms to end after the line over COM2 went" % took)
 
 for f in failures:
     print("FAILED: " + f)
