@@ -7,7 +7,9 @@
 # second caller hangs up in the middle of the fight: the door ends at once, with status 0. The
 # same over a serial line: DOOR.SYS names COM2, which is a pseudo-terminal (Wine's
 # dosdevices/com2, a COM2 link in the node directory for the Linux door), the caller on its
-# master side; there the hang-up is the line going away.
+# master side; there the hang-up is the line going away. Last the sysop's console: the door in
+# local mode in a terminal (tmux) of 80 x 25 shows the same screens as the Linux door there,
+# takes the arrow keys, and ends with status 0 on Ctrl-C.
 #
 #   tests/windows_e2e_test.sh SOURCE_DIR WINDOWS_BUILD_DIR LINUX_DOOR
 #
@@ -19,7 +21,7 @@ linuxDoor=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for n in linux windows hangup serial-linux serial-windows serial-hangup; do
+for n in linux windows hangup serial-linux serial-windows serial-hangup local-linux local-windows; do
   mkdir -p "$work/$n"
   cp "$src"/screens/*.ans "$src"/examples/node.dat "$src"/examples/node3.def "$work/$n/"
 done
@@ -275,6 +277,69 @@ if status != 0:
     failures.append("after the line over COM2 went the door ended with %r" % status)
 if took > 1000:
     failures.append("the door took %.0f ms to end after the line over COM2 went" % took)
+
+# [SECTION] The sysop's console
+
+tmux = ["tmux", "-L", "vkarena-e2e-%d" % os.getpid()]
+
+def screen_of(session):
+    return subprocess.run(tmux + ["capture-pane", "-p", "-t", session], capture_output=True, text=True).stdout
+
+def wait_screen(session, text, seconds=15):
+    end = time.time() + seconds
+    while time.time() < end:
+        shown = screen_of(session)
+        if text in shown:
+            return shown
+        time.sleep(0.1)
+    return None
+
+def local_game(windows):
+    node = os.path.join(work, "local-windows" if windows else "local-linux")
+    session = "windows" if windows else "linux"
+    door = " ".join(wine + [os.path.join(build, "vkarena.exe")]) if windows else linux_door
+    subprocess.run(tmux + ["new-session", "-d", "-s", session, "-x", "80", "-y", "25",
+                           "cd %s && %s; echo EXIT=$?; sleep 60" % (node, door)], check=True)
+    shots = {}
+    shots["first"] = wait_screen(session, "Press A Key")
+    subprocess.run(tmux + ["send-keys", "-t", session, " "])
+    shots["arena"] = wait_screen(session, "Your life")
+    time.sleep(0.5)
+    shots["arena"] = screen_of(session)
+    for _ in range(2):
+        subprocess.run(tmux + ["send-keys", "-t", session, "Left"])
+        time.sleep(0.4)
+    shots["moved"] = screen_of(session)
+    subprocess.run(tmux + ["send-keys", "-t", session, "C-c"])
+    shots["end"] = wait_screen(session, "EXIT=", 10)
+    return shots
+
+def rows(shot):
+    return (shot or "").split("\n")
+
+try:
+    linux_shots = local_game(False)
+    windows_shots = local_game(True)
+finally:
+    subprocess.run(tmux + ["kill-server"], capture_output=True)
+for name in ("first", "arena"):
+    if linux_shots[name] is None or windows_shots[name] is None:
+        failures.append("the %s screen did not come on the sysop's console (Linux %s, Windows %s)"
+                        % (name, linux_shots[name] is not None, windows_shots[name] is not None))
+    elif linux_shots[name] != windows_shots[name]:
+        diff = [i + 1 for i, (a, b) in enumerate(zip(rows(linux_shots[name]), rows(windows_shots[name]))) if a != b]
+        failures.append("the sysop's console shows the %s screen otherwise than on Linux, rows %s:\n%s" %
+                        (name, diff, windows_shots[name]))
+    else:
+        print("the sysop's console shows the %s screen as on Linux" % name)
+figure = [r.find("\u263b") + 1 for r in rows(windows_shots["moved"])[16:17]]
+if figure != [59]:
+    failures.append("two arrow keys left did not move the figure from column 61 to 59: %r" % figure)
+end = windows_shots["end"] or ""
+if "EXIT=0" not in end:
+    failures.append("Ctrl-C on the console did not end the door with status 0: %r" % end[-200:])
+else:
+    print("on the console two arrow keys moved the figure, and Ctrl-C ended the door with status 0")
 
 for f in failures:
     print("FAILED: " + f)
