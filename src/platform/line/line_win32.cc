@@ -346,13 +346,10 @@ void pipeReaderThread(std::shared_ptr<lines::PipeReader> reader, HANDLE in) {
     bool ok = ReadFile(in, buf, sizeof buf, &n, nullptr) != 0;
     std::lock_guard<std::mutex> hold(reader->lock);
     if (!ok || n == 0) {
-      // A pipe's end; a read of nothing from a byte pipe that is still there is no end.
-      if (!ok || GetFileType(in) != FILE_TYPE_PIPE) {
-        reader->ended = true;
-        SetEvent(reader->event);
-        return;
-      }
-      continue;
+      // The pipe's end: a broken pipe on Windows, a read of nothing under Wine.
+      reader->ended = true;
+      SetEvent(reader->event);
+      return;
     }
     reader->data.append(buf, n);
     SetEvent(reader->event);
