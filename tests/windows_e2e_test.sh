@@ -7,7 +7,8 @@
 # second caller hangs up in the middle of the fight: the door ends at once, with status 0. The
 # same over a serial line: DOOR.SYS names COM2, which is a pseudo-terminal (Wine's
 # dosdevices/com2, a COM2 link in the node directory for the Linux door), the caller on its
-# master side; there the hang-up is the line going away. Last the sysop's console: the door in
+# master side; there the hang-up is the line going away. The same with --stdio on pipes, where
+# the hang-up is the end of standard input. Last the sysop's console: the door in
 # local mode in a terminal (tmux) of 80 x 25 shows the same screens as the Linux door there,
 # takes the arrow keys, and ends with status 0 on Ctrl-C.
 #
@@ -21,7 +22,8 @@ linuxDoor=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for n in linux windows hangup serial-linux serial-windows serial-hangup local-linux local-windows; do
+for n in linux windows hangup serial-linux serial-windows serial-hangup pipes-linux pipes-windows pipes-hangup \
+    local-linux local-windows; do
   mkdir -p "$work/$n"
   cp "$src"/screens/*.ans "$src"/examples/node.dat "$src"/examples/node3.def "$work/$n/"
 done
@@ -277,6 +279,63 @@ if status != 0:
     failures.append("after the line over COM2 went the door ended with %r" % status)
 if took > 1000:
     failures.append("the door took %.0f ms to end after the line over COM2 went" % took)
+
+# [SECTION] --stdio on pipes
+
+def start_pipes_door(node, windows):
+    shutil.copy(os.path.join(src, "examples", "DOOR.SYS"), node)
+    door = wine + [os.path.join(build, "vkarena.exe")] if windows else [linux_door]
+    return subprocess.Popen(door + ["--stdio", "DOOR.SYS"], cwd=node, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+class PipeCaller(Caller):
+    def __init__(self, door):
+        Caller.__init__(self, fd=door.stdout.fileno())
+        self.door = door
+    def press(self, keys):
+        self.door.stdin.write(keys)
+        self.door.stdin.flush()
+
+def pipes_game(windows):
+    node = os.path.join(work, "pipes-windows" if windows else "pipes-linux")
+    door = start_pipes_door(node, windows)
+    caller = PipeCaller(door)
+    ok = caller.enter_arena() and caller.win()
+    status = door.wait(10)
+    caller.rest()
+    return ok, status, caller.received
+
+ok, status, linux_bytes = pipes_game(False)
+if not ok or status != 0:
+    failures.append("the Linux door's game on pipes did not end in a win with status 0 (%r)" % status)
+ok, status, windows_bytes = pipes_game(True)
+if not ok or status != 0:
+    failures.append("the Windows door's game on pipes did not end in a win with status 0 (%r); received %r"
+                    % (status, windows_bytes[-300:]))
+a, b = without_random_colours(linux_bytes), without_random_colours(windows_bytes)
+if a != b:
+    at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
+    failures.append("on pipes the caller received other bytes from the Windows door: %d and %d bytes, the first "
+                    "difference at %d: Linux %r, Windows %r" % (len(a), len(b), at, a[at - 40:at + 40], b[at - 40:at + 40]))
+else:
+    print("on pipes the caller received the same %d bytes from both doors" % len(b))
+
+door = start_pipes_door(os.path.join(work, "pipes-hangup"), True)
+caller = PipeCaller(door)
+if not (caller.enter_arena() and caller.pass_(b"x") and caller.pass_(b"4")):
+    failures.append("the game on pipes did not reach the fight")
+time.sleep(0.2)
+hung_up = time.time()
+door.stdin.close()  # the caller's side goes
+try:
+    status = door.wait(10)
+except subprocess.TimeoutExpired:
+    door.kill()
+    status = "still running after 10 s"
+took = (time.time() - hung_up) * 1000
+print("after standard input ended the door ended in %.0f ms (status %s)" % (took, status))
+if status != 0 or took > 1000:
+    failures.append("after standard input ended the door ended with %r after %.0f ms" % (status, took))
 
 # [SECTION] The sysop's console
 
