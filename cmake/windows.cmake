@@ -1,8 +1,11 @@
 # The door for Windows: the package (a zip), and the unit tests under Wine. Included by
 # CMakeLists.txt when it builds for Windows (make windows, make test-windows).
 
-# The package's door without its symbols.
+# The package's door without its symbols, with its version in its properties.
 target_link_options(vkarena PRIVATE $<$<CONFIG:Release>:-s>)
+enable_language(RC)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/vkarena.rc.in ${CMAKE_BINARY_DIR}/vkarena.rc @ONLY)
+target_sources(vkarena PRIVATE ${CMAKE_BINARY_DIR}/vkarena.rc)
 
 # [SECTION] The package: vkarena-VERSION-win64.zip or -win32.zip, one folder vkarena\ with the
 # door, its screens, the example node directory, the sysop's guide and the licence.

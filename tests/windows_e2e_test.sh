@@ -4,7 +4,13 @@
 # down as DOOR32.SYS says; the caller plays a whole game to a win, and receives byte for byte
 # what the Linux door sends in the same game on the same kind of line (but for the hit points'
 # colours, which the game draws at random), and the records are written back alike. Then a
-# second caller hangs up in the middle of the fight: the door ends at once, with status 0.
+# second caller hangs up in the middle of the fight: the door ends at once, with status 0. The
+# same over a serial line: DOOR.SYS names COM2, which is a pseudo-terminal (Wine's
+# dosdevices/com2, a COM2 link in the node directory for the Linux door), the caller on its
+# master side; there the hang-up is the line going away. The same with --stdio on pipes, where
+# the hang-up is the end of standard input. Last the sysop's console: the door in
+# local mode in a terminal (tmux) of 80 x 25 shows the same screens as the Linux door there,
+# takes the arrow keys, and ends with status 0 on Ctrl-C.
 #
 #   tests/windows_e2e_test.sh SOURCE_DIR WINDOWS_BUILD_DIR LINUX_DOOR
 #
@@ -16,30 +22,40 @@ linuxDoor=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-for n in linux windows hangup; do
+for n in linux windows hangup serial-linux serial-windows serial-hangup pipes-linux pipes-windows pipes-hangup \
+    local-linux local-windows; do
   mkdir -p "$work/$n"
   cp "$src"/screens/*.ans "$src"/examples/node.dat "$src"/examples/node3.def "$work/$n/"
 done
 
-python3 - "$linuxDoor" "$build" "$work" <<'PY'
-import os, re, select, socket, subprocess, sys, time
+python3 - "$linuxDoor" "$build" "$work" "$src" <<'PY'
+import os, re, select, shutil, socket, subprocess, sys, time, tty
 
-linux_door, build, work = sys.argv[1:4]
+linux_door, build, work, src = sys.argv[1:5]
 wine = ["/usr/lib/wine/wine64" if "win64" in os.path.basename(build) else "/usr/lib/wine/wine"]
 BANNER = b"\xb0\xb1\xb2\xdb Press A Key \xdb\xb2\xb1\xb0"
 failures = []
 
 class Caller:
-    def __init__(self, sock):
-        self.sock, self.received, self.mark = sock, b"", 0
-        sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    # On a socket, or on the far end of a serial line (a pseudo-terminal's master, `fd`).
+    def __init__(self, sock=None, fd=None):
+        self.sock, self.fd, self.received, self.mark = sock, fd, b"", 0
+        if sock:
+            sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    def fileno(self):
+        return self.sock.fileno() if self.sock else self.fd
+    def recv(self):
+        try:
+            return self.sock.recv(65536) if self.sock else os.read(self.fd, 65536)
+        except OSError:
+            return b""
     def pump(self, seconds):
         end = time.time() + seconds
         while True:
             left = end - time.time()
-            if left <= 0 or not select.select([self.sock], [], [], left)[0]:
+            if left <= 0 or not select.select([self], [], [], left)[0]:
                 return
-            data = self.sock.recv(65536)
+            data = self.recv()
             if not data:
                 return
             self.received += data
@@ -53,7 +69,10 @@ class Caller:
             self.pump(0.02)
         return False
     def press(self, keys):
-        self.sock.sendall(keys)
+        if self.sock:
+            self.sock.sendall(keys)
+        else:
+            os.write(self.fd, keys)
     def enter_arena(self):
         if not self.wait_for(BANNER): return False
         self.press(b" ")
@@ -88,9 +107,9 @@ class Caller:
         # Everything up to the door's end of the connection.
         end = time.time() + seconds
         while time.time() < end:
-            if not select.select([self.sock], [], [], 0.1)[0]:
+            if not select.select([self], [], [], 0.1)[0]:
                 continue
-            data = self.sock.recv(65536)
+            data = self.recv()
             if not data:
                 return True
             self.received += data
@@ -189,6 +208,197 @@ if ended != "door ended 0":
 if took > 1000:
     failures.append("the door took %.0f ms to end after the hang-up" % took)
 launcher.proc.wait(10)
+
+# [SECTION] Over a serial line
+
+def serial_line(node, windows):
+    master, slave = os.openpty()
+    tty.setraw(slave)  # no echo of the caller's keys before the door has the line
+    shutil.copy(os.path.join(src, "examples", "DOOR.SYS"), node)
+    link = (os.path.join(os.environ["WINEPREFIX"], "dosdevices", "com2") if windows else os.path.join(node, "COM2"))
+    if os.path.lexists(link):
+        os.remove(link)
+    os.symlink(os.ttyname(slave), link)
+    return master, slave
+
+def start_serial_door(node, windows):
+    door = wine + [os.path.join(build, "vkarena.exe")] if windows else [linux_door]
+    return subprocess.Popen(door + ["DOOR.SYS"], cwd=node, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+
+def serial_game(windows):
+    node = os.path.join(work, "serial-windows" if windows else "serial-linux")
+    master, slave = serial_line(node, windows)
+    door = start_serial_door(node, windows)
+    caller = Caller(fd=master)
+    ok = caller.enter_arena() and caller.win()
+    status = door.wait(10)
+    caller.pump(0.2)
+    os.close(slave)
+    os.close(master)
+    return ok, status, caller.received
+
+ok, status, linux_bytes = serial_game(False)
+if not ok or status != 0:
+    failures.append("the Linux door's game over the serial line did not end in a win with status 0 (%r)" % status)
+t = time.time()
+ok, status, windows_bytes = serial_game(True)
+print("a whole game over COM2 under Wine: %.1f s" % (time.time() - t))
+if not ok or status != 0:
+    failures.append("the Windows door's game over COM2 did not end in a win with status 0 (%r); received %r"
+                    % (status, windows_bytes[-300:]))
+a, b = without_random_colours(linux_bytes), without_random_colours(windows_bytes)
+if a != b:
+    at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
+    failures.append("over COM2 the caller received other bytes from the Windows door: %d and %d bytes, the first "
+                    "difference at %d: Linux %r, Windows %r" % (len(a), len(b), at, a[at - 40:at + 40], b[at - 40:at + 40]))
+else:
+    print("over COM2 the caller received the same %d bytes from both doors" % len(b))
+records = [open(os.path.join(work, n, "node3.def"), "rb").read() for n in ("serial-linux", "serial-windows")]
+if records[0] != records[1] or b"4000" not in records[1]:
+    failures.append("the records differ after the win over COM2: %r and %r" % tuple(records))
+
+node = os.path.join(work, "serial-hangup")
+master, slave = serial_line(node, True)
+door = start_serial_door(node, True)
+caller = Caller(fd=master)
+if not (caller.enter_arena() and caller.pass_(b"x") and caller.pass_(b"4") and caller.pass_(b"a")):
+    failures.append("the game over COM2 did not reach the fight")
+time.sleep(0.2)
+hung_up = time.time()
+os.close(slave)
+os.close(master)  # the line goes
+try:
+    status = door.wait(10)
+except subprocess.TimeoutExpired:
+    door.kill()
+    status = "still running after 10 s"
+took = (time.time() - hung_up) * 1000
+print("after the line went the door ended in %.0f ms (status %s)" % (took, status))
+if status != 0:
+    failures.append("after the line over COM2 went the door ended with %r" % status)
+if took > 1000:
+    failures.append("the door took %.0f ms to end after the line over COM2 went" % took)
+
+# [SECTION] --stdio on pipes
+
+def start_pipes_door(node, windows):
+    shutil.copy(os.path.join(src, "examples", "DOOR.SYS"), node)
+    door = wine + [os.path.join(build, "vkarena.exe")] if windows else [linux_door]
+    return subprocess.Popen(door + ["--stdio", "DOOR.SYS"], cwd=node, stdin=subprocess.PIPE,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+
+class PipeCaller(Caller):
+    def __init__(self, door):
+        Caller.__init__(self, fd=door.stdout.fileno())
+        self.door = door
+    def press(self, keys):
+        self.door.stdin.write(keys)
+        self.door.stdin.flush()
+
+def pipes_game(windows):
+    node = os.path.join(work, "pipes-windows" if windows else "pipes-linux")
+    door = start_pipes_door(node, windows)
+    caller = PipeCaller(door)
+    ok = caller.enter_arena() and caller.win()
+    status = door.wait(10)
+    caller.rest()
+    return ok, status, caller.received
+
+ok, status, linux_bytes = pipes_game(False)
+if not ok or status != 0:
+    failures.append("the Linux door's game on pipes did not end in a win with status 0 (%r)" % status)
+ok, status, windows_bytes = pipes_game(True)
+if not ok or status != 0:
+    failures.append("the Windows door's game on pipes did not end in a win with status 0 (%r); received %r"
+                    % (status, windows_bytes[-300:]))
+a, b = without_random_colours(linux_bytes), without_random_colours(windows_bytes)
+if a != b:
+    at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
+    failures.append("on pipes the caller received other bytes from the Windows door: %d and %d bytes, the first "
+                    "difference at %d: Linux %r, Windows %r" % (len(a), len(b), at, a[at - 40:at + 40], b[at - 40:at + 40]))
+else:
+    print("on pipes the caller received the same %d bytes from both doors" % len(b))
+
+door = start_pipes_door(os.path.join(work, "pipes-hangup"), True)
+caller = PipeCaller(door)
+if not (caller.enter_arena() and caller.pass_(b"x") and caller.pass_(b"4")):
+    failures.append("the game on pipes did not reach the fight")
+time.sleep(0.2)
+hung_up = time.time()
+door.stdin.close()  # the caller's side goes
+try:
+    status = door.wait(10)
+except subprocess.TimeoutExpired:
+    door.kill()
+    status = "still running after 10 s"
+took = (time.time() - hung_up) * 1000
+print("after standard input ended the door ended in %.0f ms (status %s)" % (took, status))
+if status != 0 or took > 1000:
+    failures.append("after standard input ended the door ended with %r after %.0f ms" % (status, took))
+
+# [SECTION] The sysop's console
+
+tmux = ["tmux", "-L", "vkarena-e2e-%d" % os.getpid()]
+
+def screen_of(session):
+    return subprocess.run(tmux + ["capture-pane", "-p", "-t", session], capture_output=True, text=True).stdout
+
+def wait_screen(session, text, seconds=15):
+    end = time.time() + seconds
+    while time.time() < end:
+        shown = screen_of(session)
+        if text in shown:
+            return shown
+        time.sleep(0.1)
+    return None
+
+def local_game(windows):
+    node = os.path.join(work, "local-windows" if windows else "local-linux")
+    session = "windows" if windows else "linux"
+    door = " ".join(wine + [os.path.join(build, "vkarena.exe")]) if windows else linux_door
+    subprocess.run(tmux + ["new-session", "-d", "-s", session, "-x", "80", "-y", "25",
+                           "cd %s && %s; echo EXIT=$?; sleep 60" % (node, door)], check=True)
+    shots = {}
+    shots["first"] = wait_screen(session, "Press A Key")
+    subprocess.run(tmux + ["send-keys", "-t", session, " "])
+    shots["arena"] = wait_screen(session, "Your life")
+    time.sleep(0.5)
+    shots["arena"] = screen_of(session)
+    for _ in range(2):
+        subprocess.run(tmux + ["send-keys", "-t", session, "Left"])
+        time.sleep(0.4)
+    shots["moved"] = screen_of(session)
+    subprocess.run(tmux + ["send-keys", "-t", session, "C-c"])
+    shots["end"] = wait_screen(session, "EXIT=", 10)
+    return shots
+
+def rows(shot):
+    return (shot or "").split("\n")
+
+try:
+    linux_shots = local_game(False)
+    windows_shots = local_game(True)
+finally:
+    subprocess.run(tmux + ["kill-server"], capture_output=True)
+for name in ("first", "arena"):
+    if linux_shots[name] is None or windows_shots[name] is None:
+        failures.append("the %s screen did not come on the sysop's console (Linux %s, Windows %s)"
+                        % (name, linux_shots[name] is not None, windows_shots[name] is not None))
+    elif linux_shots[name] != windows_shots[name]:
+        diff = [i + 1 for i, (a, b) in enumerate(zip(rows(linux_shots[name]), rows(windows_shots[name]))) if a != b]
+        failures.append("the sysop's console shows the %s screen otherwise than on Linux, rows %s:\n%s" %
+                        (name, diff, windows_shots[name]))
+    else:
+        print("the sysop's console shows the %s screen as on Linux" % name)
+figure = [r.find("\u263b") + 1 for r in rows(windows_shots["moved"])[16:17]]
+if figure != [59]:
+    failures.append("two arrow keys left did not move the figure from column 61 to 59: %r" % figure)
+end = windows_shots["end"] or ""
+if "EXIT=0" not in end:
+    failures.append("Ctrl-C on the console did not end the door with status 0: %r" % end[-200:])
+else:
+    print("on the console two arrow keys moved the figure, and Ctrl-C ended the door with status 0")
 
 for f in failures:
     print("FAILED: " + f)

@@ -16,6 +16,10 @@ namespace {
 // How long a replacement waits for another door that replaces the same file: one that holds
 // it longer is taken to be stuck, and the replacement goes ahead without the lock.
 constexpr DWORD kLockWaitMillis = 5000;
+// How often, and how far apart, the rename of a one-step replacement is tried while the file is
+// open elsewhere.
+constexpr int kRenameTries = 20;
+constexpr DWORD kRenameTryMillis = 5;
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)); }
 int fdOf(HANDLE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); }
@@ -270,9 +274,9 @@ int lockForReplacing(const ReplaceTarget& t) {
   }
   uint64_t hash = 1469598103934665603ull;
   for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  wchar_t name[64];
-  swprintf(name, 64, L"Local\\vkarena-record-%016llx", static_cast<unsigned long long>(hash));
-  HANDLE m = CreateMutexW(nullptr, FALSE, name);
+  std::wstring name = L"Local\\vkarena-record-";
+  for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 15];
+  HANDLE m = CreateMutexW(nullptr, FALSE, name.c_str());
   if (!m) return -1;
   DWORD r = WaitForSingleObject(m, kLockWaitMillis);
   if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
@@ -318,14 +322,19 @@ bool replaceInOneStep(std::string_view name, const ReplaceTarget& t, std::string
     throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(err));
   }
   // The new version, with the old one's attributes, takes its place in one rename: the record
-  // is never missing, not even for a moment (ReplaceFileW moves the old file out of the way
-  // first, and another door would find no record). Where the system refuses the rename (the
-  // old file held open by a program that shares no deletion), ReplaceFileW, which keeps the
-  // attributes as well.
+  // is never missing, not even for a moment. (ReplaceFileW moves the old file out of the way
+  // first: another door would find no record then, and change it without the lock.) The system
+  // refuses the rename while anyone has the old file open, a door reading it say: a few tries
+  // over a moment, then the file is rewritten in place.
   if (t.exists) SetFileAttributesW(wtmp.c_str(), t.mode);
-  bool done = MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!done && t.exists) {
-    done = ReplaceFileW(wpath.c_str(), wtmp.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr);
+  bool done = false;
+  for (int tries = 0; !done && tries < kRenameTries; ++tries) {
+    done = MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!done) {
+      DWORD why = GetLastError();
+      if (why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION) break;
+      Sleep(kRenameTryMillis);
+    }
   }
   if (!done) {
     SetFileAttributesW(wtmp.c_str(), FILE_ATTRIBUTE_NORMAL);

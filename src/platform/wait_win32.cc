@@ -24,8 +24,9 @@ void waitForInput(int maxMillis) {
   DWORD n = 0;
   DWORD lineAt = MAXIMUM_WAIT_OBJECTS;
   bool lineReady = false;
+  DWORD linePoll = INFINITE;
   if (lineFd() >= 0) {
-    HANDLE h = lines::prepareLineWait(lineReady);
+    HANDLE h = lines::prepareLineWait(lineReady, linePoll);
     if (h) {
       lineAt = n;
       handles[n++] = h;
@@ -36,6 +37,7 @@ void waitForInput(int maxMillis) {
   }
   if (HANDLE h = stopWakeEvent()) handles[n++] = h;
   DWORD wait = lineReady ? 0 : maxMillis < 0 ? INFINITE : static_cast<DWORD>(maxMillis);
+  if (linePoll < wait) wait = linePoll;
   DWORD r = n > 0 ? WaitForMultipleObjects(n, handles, FALSE, wait) : (Sleep(wait), WAIT_TIMEOUT);
   if (lineReady || (lineAt < n && r == WAIT_OBJECT_0 + lineAt)) noteLineAlive();
   drainStopWake();

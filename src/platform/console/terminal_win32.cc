@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/stop_win32.h"
 
@@ -18,9 +19,18 @@ struct Handles {
   HANDLE in = nullptr;  // the console's keyboard, when standard input is the console
   DWORD savedInMode = 0;
   bool took = false;
+  bool vt = false;  // the console takes the drawing's sequences itself
+  // Drawn with the console's calls instead: the colours in force, as the sequences set them.
+  WORD savedAttributes = 7;
+  int fg = 7, bg = 0;
+  bool bright = false;
+  CONSOLE_CURSOR_INFO savedCursor{};
 };
 
 Handles handles;
+
+// Characters written to the console at a time at most.
+constexpr size_t kWritePiece = 256;
 
 bool isConsole(HANDLE h, DWORD& mode) { return h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode); }
 
@@ -80,6 +90,176 @@ void appendUtf8(wchar_t c, std::string& out) {
   }
 }
 
+bool runningUnderWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+std::wstring wideOf(std::string_view bytes) {
+  int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+  return wide;
+}
+
+// [SECTION] Drawing with the console's calls
+// The drawing's sequences are the fixed ones of terminfo_win32.cc: the cursor placed (CSI row;col
+// H), the screen cleared (CSI 2 J), colours and attributes (CSI ... m), the cursor shown or
+// hidden (CSI ? 25 h/l), wrapping at the margin (CSI ? 7 h/l); each becomes the console's call.
+
+// The console's colour bits (blue 1, green 2, red 4) for an ANSI colour (red 1, green 2, blue 4).
+WORD consoleColour(int ansi) {
+  return static_cast<WORD>(((ansi & 1) ? 4 : 0) | (ansi & 2) | ((ansi & 4) ? 1 : 0) | (ansi & 8));
+}
+
+void applyColours() {
+  int fg = handles.fg | (handles.bright ? 8 : 0);
+  SetConsoleTextAttribute(handles.out, static_cast<WORD>(consoleColour(fg) | (consoleColour(handles.bg) << 4)));
+}
+
+SMALL_RECT window() {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(handles.out, &info)) return SMALL_RECT{0, 0, 79, 24};
+  return info.srWindow;
+}
+
+void sequence(wchar_t final, bool privateMode, const std::vector<int>& params) {
+  auto param = [&](size_t i, int fallback) { return i < params.size() && params[i] > 0 ? params[i] : fallback; };
+  if (privateMode) {
+    bool on = final == L'h';
+    if (final != L'h' && final != L'l') return;
+    for (int p : params) {
+      if (p == 25) {
+        CONSOLE_CURSOR_INFO c{};
+        GetConsoleCursorInfo(handles.out, &c);
+        c.bVisible = on;
+        if (c.dwSize == 0) c.dwSize = 25;
+        SetConsoleCursorInfo(handles.out, &c);
+      } else if (p == 7) {
+        DWORD mode = 0;
+        GetConsoleMode(handles.out, &mode);
+        SetConsoleMode(handles.out, on ? mode | ENABLE_WRAP_AT_EOL_OUTPUT : mode & ~static_cast<DWORD>(ENABLE_WRAP_AT_EOL_OUTPUT));
+      }
+    }
+    return;
+  }
+  switch (final) {
+    case L'H': {
+      SMALL_RECT w = window();
+      COORD at{static_cast<SHORT>(w.Left + param(1, 1) - 1), static_cast<SHORT>(w.Top + param(0, 1) - 1)};
+      SetConsoleCursorPosition(handles.out, at);
+      break;
+    }
+    case L'J': {
+      if (param(0, 0) != 2) break;
+      SMALL_RECT w = window();
+      CONSOLE_SCREEN_BUFFER_INFO info;
+      GetConsoleScreenBufferInfo(handles.out, &info);
+      DWORD width = static_cast<DWORD>(w.Right - w.Left + 1), done = 0;
+      for (SHORT row = w.Top; row <= w.Bottom; ++row) {
+        COORD from{w.Left, row};
+        FillConsoleOutputCharacterW(handles.out, L' ', width, from, &done);
+        FillConsoleOutputAttribute(handles.out, info.wAttributes, width, from, &done);
+      }
+      break;
+    }
+    case L'm': {
+      if (params.empty()) {
+        handles.fg = 7, handles.bg = 0, handles.bright = false;
+      }
+      for (int p : params) {
+        if (p == 0) handles.fg = 7, handles.bg = 0, handles.bright = false;
+        else if (p == 1) handles.bright = true;
+        else if (p >= 30 && p <= 37) handles.fg = p - 30;
+        else if (p >= 90 && p <= 97) handles.fg = p - 90 + 8;
+        else if (p >= 40 && p <= 47) handles.bg = p - 40;
+        else if (p >= 100 && p <= 107) handles.bg = p - 100 + 8;
+        // 5, blink: the console has none (its bright background is no blinking).
+      }
+      applyColours();
+      break;
+    }
+    default: break;
+  }
+}
+
+bool writeRun(const wchar_t* text, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    DWORD written = 0;
+    if (!WriteConsoleW(handles.out, text + done, static_cast<DWORD>(size - done), &written, nullptr) || written == 0) {
+      return false;
+    }
+    done += written;
+  }
+  return true;
+}
+
+// A line end as a terminal takes it, whatever the console's modes: CR to the first column, LF
+// a row down, the buffer scrolled up a row at its bottom.
+void lineControl(wchar_t c) {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(handles.out, &info)) return;
+  COORD at = info.dwCursorPosition;
+  if (c == L'\r') {
+    at.X = 0;
+  } else if (at.Y + 1 < info.dwSize.Y) {
+    ++at.Y;
+  } else {
+    SMALL_RECT all{0, 0, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)};
+    CHAR_INFO blank{};
+    blank.Char.UnicodeChar = L' ';
+    blank.Attributes = info.wAttributes;
+    ScrollConsoleScreenBufferW(handles.out, &all, nullptr, COORD{0, -1}, &blank);
+  }
+  SetConsoleCursorPosition(handles.out, at);
+}
+
+bool writeText(const std::wstring& text) {
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != L'\r' && text[i] != L'\n') continue;
+    if (!writeRun(text.data() + from, i - from)) return false;
+    lineControl(text[i]);
+    from = i + 1;
+  }
+  return writeRun(text.data() + from, text.size() - from);
+}
+
+bool drawWithConsoleCalls(std::string_view bytes) {
+  std::wstring wide = wideOf(bytes);
+  std::wstring text;
+  for (size_t i = 0; i < wide.size(); ++i) {
+    if (wide[i] != L'\x1b' || i + 1 >= wide.size() || wide[i + 1] != L'[') {
+      text += wide[i];
+      continue;
+    }
+    if (!writeText(text)) return false;
+    text.clear();
+    size_t j = i + 2;
+    bool privateMode = j < wide.size() && wide[j] == L'?';
+    if (privateMode) ++j;
+    std::vector<int> params;
+    int value = -1;
+    for (; j < wide.size(); ++j) {
+      wchar_t c = wide[j];
+      if (c >= L'0' && c <= L'9') {
+        value = (value < 0 ? 0 : value * 10) + (c - L'0');
+      } else if (c == L';') {
+        params.push_back(value < 0 ? 0 : value);
+        value = -1;
+      } else {
+        break;
+      }
+    }
+    if (value >= 0) params.push_back(value);
+    if (j >= wide.size()) break;
+    sequence(wide[j], privateMode, params);
+    i = j;
+  }
+  return writeText(text);
+}
+
 }  // namespace
 
 bool outputIsTerminal() {
@@ -90,8 +270,19 @@ bool outputIsTerminal() {
 bool take() {
   handles.out = GetStdHandle(STD_OUTPUT_HANDLE);
   GetConsoleMode(handles.out, &handles.savedOutMode);
-  SetConsoleMode(handles.out, handles.savedOutMode | ENABLE_PROCESSED_OUTPUT |
-                                  ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
+  // Virtual-terminal sequences where the console has them; Wine's console says it has, but in
+  // a terminal it puts text after a cursor move in the wrong place, so there (as on a console
+  // without them) the door draws with the console's own calls.
+  handles.vt = !runningUnderWine() &&
+               SetConsoleMode(handles.out, handles.savedOutMode | ENABLE_PROCESSED_OUTPUT |
+                                               ENABLE_VIRTUAL_TERMINAL_PROCESSING | DISABLE_NEWLINE_AUTO_RETURN);
+  if (!handles.vt) {
+    SetConsoleMode(handles.out, (handles.savedOutMode | ENABLE_PROCESSED_OUTPUT) &
+                                    ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING | ENABLE_WRAP_AT_EOL_OUTPUT));
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(handles.out, &info)) handles.savedAttributes = info.wAttributes;
+    GetConsoleCursorInfo(handles.out, &handles.savedCursor);
+  }
   // Code page 437 for anything else written to the console meanwhile; the door's own drawing
   // goes as Unicode, whatever the code page.
   handles.savedOutputCp = GetConsoleOutputCP();
@@ -111,21 +302,30 @@ bool size(int& rows, int& columns) {
 
 long write(std::string_view bytes) {
   if (bytes.empty()) return 0;
+  if (!handles.vt) return drawWithConsoleCalls(bytes) ? static_cast<long>(bytes.size()) : -1;
   // The drawing is UTF-8, written as the console's own wide characters. A console write takes
   // everything: it never waits for a reader.
   int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
   if (n <= 0) return -1;
   std::wstring wide(static_cast<size_t>(n), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), wide.data(), n);
+  // In pieces that each end before an escape sequence, never inside one: Wine's console loses
+  // a sequence that a long write cuts at its own buffer's end, and shows the rest as text.
   size_t done = 0;
   while (done < wide.size()) {
-    DWORD written = 0;
-    if (!WriteConsoleW(handles.out, wide.data() + done, static_cast<DWORD>(wide.size() - done), &written,
-                       nullptr) ||
-        written == 0) {
-      return -1;
+    size_t end = wide.size();
+    if (end - done > kWritePiece) {
+      end = wide.rfind(L'\x1b', done + kWritePiece);
+      if (end == std::wstring::npos || end <= done) end = done + kWritePiece;
     }
-    done += written;
+    while (done < end) {
+      DWORD written = 0;
+      if (!WriteConsoleW(handles.out, wide.data() + done, static_cast<DWORD>(end - done), &written, nullptr) ||
+          written == 0) {
+        return -1;
+      }
+      done += written;
+    }
   }
   return static_cast<long>(bytes.size());
 }
@@ -168,6 +368,10 @@ bool keysWithin(int millis) {
 
 void giveBack() {
   if (handles.in) SetConsoleMode(handles.in, handles.savedInMode | ENABLE_EXTENDED_FLAGS);
+  if (handles.took && !handles.vt) {
+    SetConsoleTextAttribute(handles.out, handles.savedAttributes);
+    if (handles.savedCursor.dwSize) SetConsoleCursorInfo(handles.out, &handles.savedCursor);
+  }
   if (handles.took) {
     SetConsoleMode(handles.out, handles.savedOutMode);
     if (handles.savedOutputCp) SetConsoleOutputCP(handles.savedOutputCp);

@@ -277,6 +277,7 @@ void useComm(Line& l, HANDLE h, bool owned) {
     t.ReadIntervalTimeout = kReadIntervalMillis;  // a read waits for a byte, and ends at a pause
   } else {
     t.ReadIntervalTimeout = MAXDWORD;  // a read takes what is there, and never waits
+    t.WriteTotalTimeoutConstant = 100;  // a write held by flow control returns to be looked at
   }
   calls.setTimeouts(h, &t);
   c.readOv.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);

@@ -67,9 +67,14 @@ constexpr int kPiecesPerLook = 16;
 constexpr int kClosingFlushMillis = 40;
 // How long a send that waits for the line waits between looks at the carrier and a stop.
 constexpr DWORD kSendLookMillis = 100;
+// How often the wait looks at a serial device handed down for synchronous use, which has no
+// event to wait on.
+constexpr DWORD kSyncPollMillis = 20;
 
 DriverCounts counts;
 std::string* sendSink = nullptr;
+
+using Clock = std::chrono::steady_clock;
 
 bool isOpen() { return line.kind != Kind::none; }
 
@@ -176,8 +181,8 @@ bool farEndGone() {
 }
 
 // Writes some of the bytes: how many (0: the line takes none just now), -1 when the line is
-// gone.
-long writeSome(const char* data, size_t size) {
+// gone. A write that the device holds (flow control) waits until `deadline` at most.
+long writeSome(const char* data, size_t size, Clock::time_point deadline) {
   DWORD piece = size > 1u << 20 ? 1u << 20 : static_cast<DWORD>(size);
   switch (line.kind) {
     case Kind::socket: {
@@ -200,7 +205,7 @@ long writeSome(const char* data, size_t size) {
         if (GetOverlappedResult(c.handle, &c.writeOv, &n, FALSE)) return static_cast<long>(n);
         if (GetLastError() != ERROR_IO_INCOMPLETE) return -1;
         line.lastLook = -1;
-        if ((line.carrierMode == 1 && farEndGone()) || stopRequested()) {
+        if ((line.carrierMode == 1 && farEndGone()) || stopRequested() || Clock::now() > deadline) {
           CancelIo(c.handle);
           GetOverlappedResult(c.handle, &c.writeOv, &n, TRUE);
           if (line.carrierMode == 1 && line.hungUp) line.gaveUp = true;
@@ -291,18 +296,20 @@ long readSome(char* data, size_t size) {
 // Writes out the collected bytes, waiting for the line as long as it takes (`limit` bounds the
 // wait on the way out). Under carrier mode 1 a wait gives up once the far end is gone: false.
 bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
-  auto start = std::chrono::steady_clock::now();
+  auto start = Clock::now();
   bool bounded = limit.count() > 0;
+  Clock::time_point deadline = bounded ? start + limit : Clock::time_point::max();
   size_t done = 0;
   bool ok = true;
   while (done < line.out_.size()) {
-    long n = writeSome(line.out_.data() + done, line.out_.size() - done);
+    long n = writeSome(line.out_.data() + done, line.out_.size() - done, deadline);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
     }
-    if (n == 0 && line.kind == Kind::socket) {
-      // The far end takes nothing just now: wait for it, watching the carrier and a stop.
+    if (n == 0 && (line.kind == Kind::socket || line.kind == Kind::comm)) {
+      // The far end takes nothing just now: wait for it, watching the carrier and a stop (a
+      // serial device's write waited a moment already).
       line.lastLook = -1;
       if (line.carrierMode == 1 && farEndGone()) {
         line.gaveUp = true;
@@ -314,8 +321,10 @@ bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
         ok = false;
         break;
       }
-      HANDLE hs[2] = {line.netEvent, stopWakeEvent()};
-      WaitForMultipleObjects(hs[1] ? 2 : 1, hs, FALSE, bounded ? 2 : kSendLookMillis);
+      if (line.kind == Kind::socket) {
+        HANDLE hs[2] = {line.netEvent, stopWakeEvent()};
+        WaitForMultipleObjects(hs[1] ? 2 : 1, hs, FALSE, bounded ? 2 : kSendLookMillis);
+      }
       if (!bounded) serviceStop();
       continue;
     }
@@ -337,13 +346,10 @@ void pipeReaderThread(std::shared_ptr<lines::PipeReader> reader, HANDLE in) {
     bool ok = ReadFile(in, buf, sizeof buf, &n, nullptr) != 0;
     std::lock_guard<std::mutex> hold(reader->lock);
     if (!ok || n == 0) {
-      // A pipe's end; a read of nothing from a byte pipe that is still there is no end.
-      if (!ok || GetFileType(in) != FILE_TYPE_PIPE) {
-        reader->ended = true;
-        SetEvent(reader->event);
-        return;
-      }
-      continue;
+      // The pipe's end: a broken pipe on Windows, a read of nothing under Wine.
+      reader->ended = true;
+      SetEvent(reader->event);
+      return;
     }
     reader->data.append(buf, n);
     SetEvent(reader->event);
@@ -366,8 +372,9 @@ void startReading() {
   }
 }
 
-HANDLE prepareLineWait(bool& ready) {
+HANDLE prepareLineWait(bool& ready, DWORD& pollMillis) {
   ready = false;
+  pollMillis = INFINITE;
   if (line.inNext < line.in_.size() || line.hungUp) {
     ready = true;
     return nullptr;
@@ -386,6 +393,9 @@ HANDLE prepareLineWait(bool& ready) {
       startStatusWait();
       if (line.modemLines && !carrierDetected()) line.hungUp = true;
       ready = !line.comm.arrived.empty() || line.hungUp;
+      // A device handed down for synchronous use has nothing to wait on: it is looked at again
+      // in a moment.
+      if (!line.comm.overlapped) pollMillis = kSyncPollMillis;
       // The carrier's change sets the read's event too (one event for both, see openPort).
       return line.comm.readPending ? line.comm.readOv.hEvent : nullptr;
     case Kind::pipe: {
