@@ -550,6 +550,10 @@ void noteLineAlive() {
   if (isOpen() && !line.hungUp && !line.modemLines) line.lastLook = coarseMillis();
 }
 
+// On Windows every look at the line takes what waits without waiting (a socket's non-blocking
+// receive, what a port's or a pipe's reader has collected): the wait's report skips no look.
+void noteLineWait(bool reported) { (void)reported; }
+
 DriverCounts driverCounts() { return counts; }
 void captureSendsWithoutPort(std::string* sink) { sendSink = sink; }
 void resetDriverCounts() { counts = DriverCounts{}; }
