@@ -28,6 +28,24 @@ for n in linux windows hangup serial-linux serial-windows serial-hangup pipes-li
   cp "$src"/screens/*.ans "$src"/examples/node.dat "$src"/examples/node3.def "$work/$n/"
 done
 
+# The package's folder, wherever the sysop unzips it: a node that holds no screens gets the ones
+# beside the door, as the self-check says.
+packageStatus=0
+mkdir -p "$work/package/screens" "$work/bare"
+cp "$build/vkarena.exe" "$work/package/"
+cp "$src"/screens/*.ans "$work/package/screens/"
+cp "$src"/examples/node.dat "$src"/examples/node3.def "$src"/examples/DOOR.SYS "$work/bare/"
+case $(basename "$build") in *win64*) wineProgram=/usr/lib/wine/wine64 ;; *) wineProgram=/usr/lib/wine/wine ;; esac
+check=$(cd "$work/bare" && "$wineProgram" ../package/vkarena.exe --check DOOR.SYS 2>/dev/null | tr -d '\r')
+installed=$(grep -c '^screen .*: the installed one, .*\\package\\screens' <<<"$check")
+if [ "$installed" = 4 ]; then
+  echo "a node without screens takes the four beside the door, wherever its folder is"
+else
+  echo "FAILED: a node without screens did not take the four beside the door:"
+  echo "$check"
+  packageStatus=1
+fi
+
 python3 - "$linuxDoor" "$build" "$work" "$src" <<'PY'
 import os, re, select, shutil, socket, subprocess, sys, time, tty
 
@@ -404,3 +422,4 @@ for f in failures:
     print("FAILED: " + f)
 sys.exit(1 if failures else 0)
 PY
+[ $? -eq 0 ] && [ $packageStatus -eq 0 ]

@@ -18,6 +18,7 @@
 #include "link/modem.h"
 #include "platform/console/console.h"
 #include "platform/file.h"
+#include "platform/installation.h"
 #include "platform/line/line.h"
 #include "platform/program.h"
 #include "platform/stop.h"
@@ -32,6 +33,8 @@ namespace {
 constexpr std::string_view kPauseBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
 constexpr std::string_view kDoorTitle = "VORTEX KEEP ARENA!!!";
 
+// The usage, with the places of the installed screens and the guide put in where it says @SCREENS@
+// and @GUIDE@.
 constexpr std::string_view kUsage =
     "Usage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT] [--raw | --telnet] [--utf8]\n"
     "               [--idle MINUTES] [--time-limit] [DROPFILE]\n"
@@ -66,14 +69,25 @@ constexpr std::string_view kUsage =
     "  node.dat          names the caller's record file (default node3.def)\n"
     "  node3.def         the character record, read and written back after the duel\n"
     "  vkarena1.ans  vkarena2.ans  ulose.ans  uwon.ans   the door's screens; a screen\n"
-    "                    the node lacks is taken from " VK_SCREEN_DIR "\n"
+    "                    the node lacks is taken from @SCREENS@\n"
     "  COMn              the serial line of port n: a link to the device\n"
     "                    (without one, port n is /dev/ttyS<n-1>)\n"
     "  DEBUG.MUL         a line for each failure, with its reason\n"
     "\n"
     "Every failure is named on standard error as well once the door has ended. The door\n"
     "always ends with exit status 0. More in the manual page vkarena(6) and the sysop's\n"
-    "guide, " VK_DOC_DIR "/sysop-guide.md.\n";
+    "guide, @GUIDE@.\n";
+
+std::string usage() {
+  std::string text(kUsage);
+  auto put = [&text](std::string_view mark, const std::string& value) {
+    size_t at = text.find(mark);
+    if (at != std::string::npos) text.replace(at, mark.size(), value);
+  };
+  put("@SCREENS@", platform::installedScreenDirectory());
+  put("@GUIDE@", platform::installedGuidePath());
+  return text;
+}
 
 // Local mode plays at the sysop's keyboard alone: without one no key can ever come.
 void endWithoutLocalKeyboard() {
@@ -453,7 +467,7 @@ void runDoor(const std::vector<std::string>& arguments) {
     std::exit(0);
   }
   if (options.help || options.version) {
-    std::fputs(options.help ? kUsage.data() : "vkarena " VK_VERSION "\n", stdout);
+    std::fputs(options.help ? usage().c_str() : "vkarena " VK_VERSION "\n", stdout);
     std::exit(0);
   }
   std::string reason;

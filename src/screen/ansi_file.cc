@@ -11,6 +11,7 @@
 #include "link/keys.h"
 #include "link/modem.h"
 #include "platform/file.h"
+#include "platform/installation.h"
 #include "platform/stop.h"
 #include "screen/ansi_render.h"
 #include "screen/colour_output.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr size_t kPieceBytes = 4096;
 
 std::string& sharedDirectory() {
-  static std::string dir = VK_SCREEN_DIR;
+  static std::string dir = platform::installedScreenDirectory();
   return dir;
 }
 
