@@ -300,7 +300,7 @@ bool enterNodeDirectory(const DoorOptions& options, std::string& reason) {
     if (common::upperCaseAscii(base) != wanted) continue;
     if (slash == std::string::npos) break;  // a bare name: where the door was started
     std::string dir = a->substr(0, slash + 1);
-    from = dir[0] == '/' ? dir : started + "/" + dir;
+    from = platform::isAbsolutePath(dir) ? dir : started + "/" + dir;
     break;
   }
   if (!platform::enterDirectory(options.dir, reason)) return false;

@@ -79,6 +79,8 @@ bool changeDirectory(const std::string& dir, std::string& reason) {
   return false;
 }
 
+bool isAbsolute(std::string_view path) { return !path.empty() && path[0] == '/'; }
+
 std::string workingDirectory() {
   std::string dir;
   if (char* cwd = getcwd(nullptr, 0)) {

@@ -133,6 +133,13 @@ bool changeDirectory(const std::string& dir, std::string& reason) {
   return false;
 }
 
+// From a root (\dir, /dir), a share (\\server\share) or a drive (C:\dir, and C:dir, which
+// is the drive's own current directory's and no place in the door's).
+bool isAbsolute(std::string_view path) {
+  if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return true;
+  return path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z');
+}
+
 std::string workingDirectory() {
   DWORD n = GetCurrentDirectoryW(0, nullptr);
   if (n == 0) return {};

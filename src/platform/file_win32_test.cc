@@ -50,6 +50,21 @@ TEST(WindowsFiles, NamesInAnyCaseNeedNothing) {
   EXPECT_FALSE(pathExists("Data/Node3.Def"));
 }
 
+// A drop file the BBS names by its whole path (C:\mystic\temp1\door32.sys) is read from there,
+// not from below the door's directory.
+TEST(WindowsFiles, PathsFromARootDriveOrShareAreAbsolute) {
+  struct Case {
+    const char* path;
+    bool absolute;
+  } cases[] = {
+      {"C:\\mystic\\temp1\\", true}, {"c:/sbbs/node1/", true}, {"D:door32.sys", true},
+      {"\\\\server\\bbs\\", true}, {"\\temp\\", true},      {"/temp/", true},
+      {"temp1\\", false},              {"..\\node1\\", false},  {"1:\\x", false},
+      {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isAbsolutePath(c.path), c.absolute) << c.path;
+}
+
 TEST(WindowsFiles, OpenFailuresSayWhy) {
   TempDir dir;
   CreateDirectoryA("sub", nullptr);
