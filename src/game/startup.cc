@@ -34,7 +34,7 @@ constexpr std::string_view kPauseBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2
 constexpr std::string_view kDoorTitle = "VORTEX KEEP ARENA!!!";
 
 // The usage, with the places of the installed screens and the guide put in where it says @SCREENS@
-// and @GUIDE@.
+// and @GUIDE@, and how this system finds a serial port at @PORTS@.
 constexpr std::string_view kUsage =
     "Usage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT] [--raw | --telnet] [--utf8]\n"
     "               [--idle MINUTES] [--time-limit] [DROPFILE]\n"
@@ -70,8 +70,7 @@ constexpr std::string_view kUsage =
     "  node3.def         the character record, read and written back after the duel\n"
     "  vkarena1.ans  vkarena2.ans  ulose.ans  uwon.ans   the door's screens; a screen\n"
     "                    the node lacks is taken from @SCREENS@\n"
-    "  COMn              the serial line of port n: a link to the device\n"
-    "                    (without one, port n is /dev/ttyS<n-1>)\n"
+    "@PORTS@"
     "  DEBUG.MUL         a line for each failure, with its reason\n"
     "\n"
     "Every failure is named on standard error as well once the door has ended. The door\n"
@@ -86,6 +85,7 @@ std::string usage() {
   };
   put("@SCREENS@", platform::installedScreenDirectory());
   put("@GUIDE@", platform::installedGuidePath());
+  put("@PORTS@", platform::portFilesHelp());
   return text;
 }
 

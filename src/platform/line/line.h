@@ -26,6 +26,10 @@ struct LineOpenResult {
 /// The path that port `port` opens.
 std::string portDevicePath(int16_t port);
 
+/// What the usage says of the serial ports among the node's files: how port n is found on this
+/// system, in lines of the usage's shape.
+std::string portFilesHelp();
+
 /// Opens a line of any kind but the serial port, raw: a terminal device is set to 8 bits, no
 /// echo, no line editing, no signals from keys and no output processing, its settings kept for
 /// closePort; its speed stays as the BBS set it. A descriptor that is not open, a standard input

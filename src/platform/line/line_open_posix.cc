@@ -67,6 +67,11 @@ std::string portDevicePath(int16_t port) {
   return "/dev/ttyS" + std::to_string(port - 1);
 }
 
+std::string portFilesHelp() {
+  return "  COMn              the serial line of port n: a link to the device\n"
+         "                    (without one, port n is /dev/ttyS<n-1>)\n";
+}
+
 LineOpenResult openPort(int16_t port, int16_t irq, int16_t dataBits, int16_t parity,
                         int32_t speed, int16_t flowControl, int16_t useFossil) {
   (void)irq;        // the system's driver knows its device's interrupt line

@@ -294,6 +294,10 @@ void useComm(Line& l, HANDLE h, bool owned) {
 
 std::string portDevicePath(int16_t port) { return "\\\\.\\COM" + std::to_string(port); }
 
+std::string portFilesHelp() {
+  return "  (port n of a drop file is the system's COMn: no file of the node's names it)\n";
+}
+
 LineOpenResult openPort(int16_t port, int16_t irq, int16_t dataBits, int16_t parity, int32_t speed,
                         int16_t flowControl, int16_t useFossil) {
   (void)irq;        // the system's driver knows its device's interrupt line
