@@ -33,8 +33,8 @@ namespace {
 constexpr std::string_view kPauseBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
 constexpr std::string_view kDoorTitle = "VORTEX KEEP ARENA!!!";
 
-// The usage, with the places of the installed screens and the guide put in where it says @SCREENS@
-// and @GUIDE@, and how this system finds a serial port at @PORTS@.
+// The usage. What differs between systems is put in where it says so: the installed screens'
+// directory at @SCREENS@, the documents at @MORE@, how a serial port is found at @PORTS@.
 constexpr std::string_view kUsage =
     "Usage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT] [--raw | --telnet] [--utf8]\n"
     "               [--idle MINUTES] [--time-limit] [DROPFILE]\n"
@@ -74,8 +74,7 @@ constexpr std::string_view kUsage =
     "  DEBUG.MUL         a line for each failure, with its reason\n"
     "\n"
     "Every failure is named on standard error as well once the door has ended. The door\n"
-    "always ends with exit status 0. More in the manual page vkarena(6) and the sysop's\n"
-    "guide, @GUIDE@.\n";
+    "always ends with exit status 0. More in @MORE@.\n";
 
 std::string usage() {
   std::string text(kUsage);
@@ -84,7 +83,7 @@ std::string usage() {
     if (at != std::string::npos) text.replace(at, mark.size(), value);
   };
   put("@SCREENS@", platform::installedScreenDirectory());
-  put("@GUIDE@", platform::installedGuidePath());
+  put("@MORE@", platform::furtherReading());
   put("@PORTS@", platform::portFilesHelp());
   return text;
 }

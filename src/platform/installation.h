@@ -8,7 +8,8 @@ namespace vk::platform {
 /// The directory of the installed screens, which a node's directory need not hold.
 std::string installedScreenDirectory();
 
-/// The path of the installed sysop's guide.
-std::string installedGuidePath();
+/// Where the usage sends a sysop for more: the installed documents, in words that end the
+/// usage's "More in ..." sentence.
+std::string furtherReading();
 
 }  // namespace vk::platform

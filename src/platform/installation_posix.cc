@@ -5,6 +5,8 @@ namespace vk::platform {
 // Installed where the build said: share/vkarena and the documentation directory of the prefix.
 std::string installedScreenDirectory() { return VK_SCREEN_DIR; }
 
-std::string installedGuidePath() { return VK_DOC_DIR "/sysop-guide.md"; }
+std::string furtherReading() {
+  return "the manual page vkarena(6) and the sysop's\nguide, " VK_DOC_DIR "/sysop-guide.md";
+}
 
 }  // namespace vk::platform

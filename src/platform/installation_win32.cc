@@ -36,9 +36,9 @@ std::string installedScreenDirectory() {
   return folder.empty() ? std::string() : folder + "\\screens";
 }
 
-std::string installedGuidePath() {
+std::string furtherReading() {
   std::string folder = programFolder();
-  return folder.empty() ? std::string("sysop-guide.md") : folder + "\\sysop-guide.md";
+  return "the sysop's guide,\n" + (folder.empty() ? std::string("sysop-guide.md") : folder + "\\sysop-guide.md");
 }
 
 }  // namespace vk::platform
