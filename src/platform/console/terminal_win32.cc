@@ -3,9 +3,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/console/terminal_calls_win32.h"
 #include "platform/stop_win32.h"
 
 namespace vk::platform::terminal::system {
@@ -25,6 +28,10 @@ struct Handles {
   int fg = 7, bg = 0;
   bool bright = false;
   CONSOLE_CURSOR_INFO savedCursor{};
+  // Keys read from the console that the last readKeys had no room for: the console's handle
+  // tells of records, and these are records no longer.
+  std::string kept;
+  long emptyAt = -1;  // the coarse clock's tick when a look found no records; -1 none
 };
 
 Handles handles;
@@ -267,6 +274,15 @@ bool outputIsTerminal() {
   return isConsole(GetStdHandle(STD_OUTPUT_HANDLE), mode);
 }
 
+ConsoleCalls systemConsoleCalls() {
+  return ConsoleCalls{GetNumberOfConsoleInputEvents, ReadConsoleInputW, WaitForSingleObject};
+}
+
+ConsoleCalls& consoleCalls() {
+  static ConsoleCalls calls = systemConsoleCalls();
+  return calls;
+}
+
 bool take() {
   handles.out = GetStdHandle(STD_OUTPUT_HANDLE);
   GetConsoleMode(handles.out, &handles.savedOutMode);
@@ -332,15 +348,23 @@ long write(std::string_view bytes) {
 
 void waitWritable(int millis) { (void)millis; }  // a console write never waits
 
-size_t readKeys(char* buffer, size_t capacity) {
-  if (!handles.in) return 0;
-  std::string keys;
-  for (;;) {
+namespace {
+
+// Takes the console's records while any wait and fewer than `wanted` bytes of keys are kept.
+void collectKeys(size_t wanted) {
+  long now = coarseMillis();
+  if (handles.emptyAt == now) return;  // none came since the last look found none
+  ConsoleCalls& calls = consoleCalls();
+  bool tookAll = false;
+  while (handles.kept.size() < wanted) {
     DWORD waiting = 0;
-    if (!GetNumberOfConsoleInputEvents(handles.in, &waiting) || waiting == 0) break;
     INPUT_RECORD records[16];
     DWORD got = 0;
-    if (!ReadConsoleInputW(handles.in, records, 16, &got) || got == 0) break;
+    if (!calls.inputEvents(handles.in, &waiting) || waiting == 0 ||
+        !calls.readInput(handles.in, records, std::min<DWORD>(waiting, 16), &got) || got == 0) {
+      tookAll = true;
+      break;
+    }
     for (DWORD i = 0; i < got; ++i) {
       const INPUT_RECORD& r = records[i];
       if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) noteResize();
@@ -352,18 +376,41 @@ size_t readKeys(char* buffer, size_t capacity) {
       } else {
         one = sequenceOf(k.wVirtualKeyCode);
       }
-      for (WORD n = 0; n < (k.wRepeatCount ? k.wRepeatCount : 1); ++n) keys += one;
+      for (WORD n = 0; n < (k.wRepeatCount ? k.wRepeatCount : 1); ++n) handles.kept += one;
     }
-    if (keys.size() >= capacity) break;
   }
-  size_t n = keys.size() < capacity ? keys.size() : capacity;
-  keys.copy(buffer, n);
+  handles.emptyAt = tookAll ? now : -1;
+}
+
+}  // namespace
+
+size_t readKeys(char* buffer, size_t capacity) {
+  if (!handles.in) return 0;
+  if (handles.kept.size() < capacity) collectKeys(capacity);
+  size_t n = std::min(handles.kept.size(), capacity);
+  handles.kept.copy(buffer, n);
+  handles.kept.erase(0, n);
   return n;
 }
 
 bool keysWithin(int millis) {
   if (!handles.in) return false;
-  return WaitForSingleObject(handles.in, static_cast<DWORD>(millis)) == WAIT_OBJECT_0;
+  if (!handles.kept.empty()) return true;
+  bool came = consoleCalls().wait(handles.in, static_cast<DWORD>(millis)) == WAIT_OBJECT_0;
+  handles.emptyAt = came ? -1 : coarseMillis();
+  return came;
+}
+
+void noteKeyboardWait(bool reported) {
+  if (handles.in) handles.emptyAt = reported ? -1 : coarseMillis();
+}
+
+bool keysKept() { return !handles.kept.empty(); }
+
+void useKeyboard(HANDLE in) {
+  handles.in = in;
+  handles.kept.clear();
+  handles.emptyAt = -1;
 }
 
 void giveBack() {
