@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/console/screen_model.h"
 #include "platform/console/terminal_calls_win32.h"
 #include "platform/stop_win32.h"
 
@@ -40,6 +41,18 @@ Handles handles;
 constexpr size_t kWritePiece = 256;
 
 bool isConsole(HANDLE h, DWORD& mode) { return h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode); }
+
+// [SECTION] The window's size
+
+SHORT shortOf(int n) { return static_cast<SHORT>(n); }
+
+// The window at the buffer's left, `width` x `height`, its top where it was as far as the buffer
+// of `bufferRows` allows.
+bool placeWindow(HANDLE out, SHORT top, int width, int height, int bufferRows) {
+  SHORT t = shortOf(std::min<int>(top, bufferRows - height));
+  SMALL_RECT r{0, t, shortOf(width - 1), shortOf(t + height - 1)};
+  return consoleCalls().setWindow(out, TRUE, &r);
+}
 
 void takeKeyboard() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
@@ -275,7 +288,9 @@ bool outputIsTerminal() {
 }
 
 ConsoleCalls systemConsoleCalls() {
-  return ConsoleCalls{GetNumberOfConsoleInputEvents, ReadConsoleInputW, WaitForSingleObject};
+  return ConsoleCalls{GetConsoleProcessList, GetConsoleScreenBufferInfo, GetLargestConsoleWindowSize,
+                      SetConsoleScreenBufferSize, SetConsoleWindowInfo, GetNumberOfConsoleInputEvents,
+                      ReadConsoleInputW, WaitForSingleObject};
 }
 
 ConsoleCalls& consoleCalls() {
@@ -283,8 +298,42 @@ ConsoleCalls& consoleCalls() {
   return calls;
 }
 
+void fitWindow(HANDLE out) {
+  ConsoleCalls& calls = consoleCalls();
+  // A console that serves others too (the shell the door was started from, a BBS's own window)
+  // is theirs: it stays as it is.
+  DWORD processes[2];
+  if (calls.processList(processes, 2) != 1) return;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!calls.getInfo(out, &info)) return;
+  COORD largest = calls.largestWindow(out);
+  int width = largest.X > 0 ? std::min<int>(kColumns, largest.X) : kColumns;
+  int height = largest.Y > 0 ? std::min<int>(kRows, largest.Y) : kRows;
+  SMALL_RECT was = info.srWindow;
+  int wasWidth = was.Right - was.Left + 1, wasHeight = was.Bottom - was.Top + 1;
+  if (wasWidth == width && wasHeight == height) return;
+  // The buffer as wide as the window (nothing to scroll sideways) and at least as tall; never
+  // shorter than it was, so that the window's top stays where it is and nothing that scrolled by
+  // is lost. The window must fit the buffer at every step: first it shrinks where it must, then
+  // the buffer changes, then the window grows where it may.
+  int bufferRows = std::max<int>(info.dwSize.Y, height);
+  int midWidth = std::min(wasWidth, width), midHeight = std::min(wasHeight, height);
+  if ((midWidth != wasWidth || midHeight != wasHeight || was.Left != 0) &&
+      !placeWindow(out, was.Top, midWidth, midHeight, info.dwSize.Y)) {
+    return;
+  }
+  if ((info.dwSize.X != width || info.dwSize.Y != bufferRows) &&
+      !calls.setBufferSize(out, COORD{shortOf(width), shortOf(bufferRows)})) {
+    return;
+  }
+  if (midWidth != width || midHeight != height) placeWindow(out, was.Top, width, height, bufferRows);
+}
+
 bool take() {
   handles.out = GetStdHandle(STD_OUTPUT_HANDLE);
+  // 80 x 25 where the console lets the door make it so; the size it ends up with is the size
+  // the door draws in (size() below).
+  fitWindow(handles.out);
   GetConsoleMode(handles.out, &handles.savedOutMode);
   // Virtual-terminal sequences where the console has them; Wine's console says it has, but in
   // a terminal it puts text after a cursor move in the wrong place, so there (as on a console
