@@ -10,7 +10,8 @@
 # master side; there the hang-up is the line going away. The same with --stdio on pipes, where
 # the hang-up is the end of standard input. Last the sysop's console: the door in
 # local mode in a terminal (tmux) of 80 x 25 shows the same screens as the Linux door there,
-# takes the arrow keys, and ends with status 0 on Ctrl-C.
+# takes the arrow keys, and ends with status 0 on Ctrl-C; in a terminal of 100 x 30 it shows the
+# first screen as in 80 x 25, and ends the same way.
 #
 #   tests/windows_e2e_test.sh SOURCE_DIR WINDOWS_BUILD_DIR LINUX_DOOR
 #
@@ -23,7 +24,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 for n in linux windows hangup serial-linux serial-windows serial-hangup pipes-linux pipes-windows pipes-hangup \
-    local-linux local-windows; do
+    local-linux local-windows local-other; do
   mkdir -p "$work/$n"
   cp "$src"/screens/*.ans "$src"/examples/node.dat "$src"/examples/node3.def "$work/$n/"
 done
@@ -376,12 +377,15 @@ def wait_screen(session, text, seconds=15):
         time.sleep(0.1)
     return None
 
-def local_game(windows):
-    node = os.path.join(work, "local-windows" if windows else "local-linux")
-    session = "windows" if windows else "linux"
+def start_local(windows, session, columns, rows):
+    node = os.path.join(work, "local-" + session)
     door = " ".join(wine + [os.path.join(build, "vkarena.exe")]) if windows else linux_door
-    subprocess.run(tmux + ["new-session", "-d", "-s", session, "-x", "80", "-y", "25",
+    subprocess.run(tmux + ["new-session", "-d", "-s", session, "-x", str(columns), "-y", str(rows),
                            "cd %s && %s; echo EXIT=$?; sleep 60" % (node, door)], check=True)
+
+def local_game(windows):
+    session = "windows" if windows else "linux"
+    start_local(windows, session, 80, 25)
     shots = {}
     shots["first"] = wait_screen(session, "Press A Key")
     subprocess.run(tmux + ["send-keys", "-t", session, " "])
@@ -399,9 +403,21 @@ def local_game(windows):
 def rows(shot):
     return (shot or "").split("\n")
 
+# In a terminal of another size the door makes its console 80 x 25 (Wine takes the window's
+# size, the terminal stays as it is): the first screen in the top left corner as in 80 x 25,
+# nothing beside or below it, and Ctrl-C ends the door with status 0.
+def other_size():
+    start_local(True, "other", 100, 30)
+    first = wait_screen("other", "Press A Key")
+    time.sleep(0.5)
+    first = first and screen_of("other")
+    subprocess.run(tmux + ["send-keys", "-t", "other", "C-c"])
+    return first, wait_screen("other", "EXIT=", 10)
+
 try:
     linux_shots = local_game(False)
     windows_shots = local_game(True)
+    other_first, other_end = other_size()
 finally:
     subprocess.run(tmux + ["kill-server"], capture_output=True)
 for name in ("first", "arena"):
@@ -422,6 +438,15 @@ if "EXIT=0" not in end:
     failures.append("Ctrl-C on the console did not end the door with status 0: %r" % end[-200:])
 else:
     print("on the console two arrow keys moved the figure, and Ctrl-C ended the door with status 0")
+if other_first is None or linux_shots["first"] is None:
+    failures.append("in a terminal of 100 x 30 the first screen did not come on the console")
+elif rows(other_first)[:30] != rows(linux_shots["first"])[:25] + [""] * 5:
+    failures.append("in a terminal of 100 x 30 the console shows the first screen otherwise than in 80 x 25:\n%s"
+                    % other_first)
+elif "EXIT=0" not in (other_end or ""):
+    failures.append("in a terminal of 100 x 30 Ctrl-C did not end the door with status 0: %r" % (other_end or "")[-200:])
+else:
+    print("in a terminal of 100 x 30 the console shows the first screen as in 80 x 25, and Ctrl-C ended the door with status 0")
 
 for f in failures:
     print("FAILED: " + f)

@@ -32,14 +32,24 @@ void waitForInput(int maxMillis) {
       handles[n++] = h;
     }
   }
+  DWORD keyboardAt = MAXIMUM_WAIT_OBJECTS;
+  bool keysKept = false;
   if (localInputFd() >= 0) {
-    if (HANDLE h = terminal::system::inputHandle()) handles[n++] = h;
+    if (HANDLE h = terminal::system::inputHandle()) {
+      keyboardAt = n;
+      handles[n++] = h;
+    }
+    // Keys already taken from the console, which its handle no longer tells of.
+    keysKept = terminal::system::keysKept();
   }
   if (HANDLE h = stopWakeEvent()) handles[n++] = h;
-  DWORD wait = lineReady ? 0 : maxMillis < 0 ? INFINITE : static_cast<DWORD>(maxMillis);
+  DWORD wait = lineReady || keysKept ? 0 : maxMillis < 0 ? INFINITE : static_cast<DWORD>(maxMillis);
   if (linePoll < wait) wait = linePoll;
   DWORD r = n > 0 ? WaitForMultipleObjects(n, handles, FALSE, wait) : (Sleep(wait), WAIT_TIMEOUT);
   if (lineReady || (lineAt < n && r == WAIT_OBJECT_0 + lineAt)) noteLineAlive();
+  // What the wait found on the keyboard: none when it timed out. Woken by anything else, the door
+  // looks there again (the wait names only the first of the handles that are signalled).
+  if (keyboardAt < n) noteLocalKeysWait(r != WAIT_TIMEOUT);
   drainStopWake();
   serviceStop();
 }

@@ -43,6 +43,9 @@ class KeyDecoder {
   /// True when the bytes waiting are the start of a sequence that needs more bytes.
   bool partial() const;
 
+  /// How many more bytes a feed takes now.
+  size_t room() const { return kCapacity - size_; }
+
   static constexpr size_t kCapacity = 64;
 
  private:

@@ -204,9 +204,12 @@ void printRows(const ScreenModel& model) {
 
 // [SECTION] The keyboard
 
+// As many bytes as the decoder has room for: the rest wait on the keyboard for the next key.
 void readAvailable() {
   char buf[KeyDecoder::kCapacity];
-  size_t n = system::readKeys(buf, sizeof buf);
+  size_t room = term.keys.room();
+  if (room == 0) return;
+  size_t n = system::readKeys(buf, room);
   if (n > 0) term.keys.feed(std::string_view(buf, n));
 }
 

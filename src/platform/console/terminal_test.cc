@@ -95,6 +95,20 @@ TEST(Terminal, KeysComeAsCodePage437AndScanCodes) {
             "78\n71\n");
 }
 
+// Keys typed faster than the door takes them (a key held down, a paste) wait their turn: none is
+// lost.
+TEST(Terminal, ABurstOfKeysLosesNone) {
+  TempDir dir;
+  PtyChild probe = startProbe(dir);
+  ASSERT_TRUE(probe.pumpUntil(drawn));
+  std::string burst = std::string(200, 'x') + "q";
+  ASSERT_EQ(::write(probe.terminalFd, burst.data(), burst.size()), static_cast<ssize_t>(burst.size()));
+  EXPECT_EQ(probe.wait(), 0);
+  std::string expected;
+  for (int i = 0; i < 200; ++i) expected += "78\n";
+  EXPECT_EQ(readFile(dir.at("keys.txt")), expected + "71\n");
+}
+
 // Neither the sysop's keys nor the job-control signals stop the door: a caller online would be
 // frozen. Ctrl-\ ends it the orderly way, as SIGTERM does.
 TEST(Terminal, NothingStopsItAndCtrlBackslashEndsItCleanly) {

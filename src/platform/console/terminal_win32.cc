@@ -3,9 +3,13 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/console/screen_model.h"
+#include "platform/console/terminal_calls_win32.h"
 #include "platform/stop_win32.h"
 
 namespace vk::platform::terminal::system {
@@ -25,6 +29,10 @@ struct Handles {
   int fg = 7, bg = 0;
   bool bright = false;
   CONSOLE_CURSOR_INFO savedCursor{};
+  // Keys read from the console that the last readKeys had no room for: the console's handle
+  // tells of records, and these are records no longer.
+  std::string kept;
+  long emptyAt = -1;  // the coarse clock's tick when a look found no records; -1 none
 };
 
 Handles handles;
@@ -33,6 +41,18 @@ Handles handles;
 constexpr size_t kWritePiece = 256;
 
 bool isConsole(HANDLE h, DWORD& mode) { return h && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode); }
+
+// [SECTION] The window's size
+
+SHORT shortOf(int n) { return static_cast<SHORT>(n); }
+
+// The window at the buffer's left, `width` x `height`, its top where it was as far as the buffer
+// of `bufferRows` allows.
+bool placeWindow(HANDLE out, SHORT top, int width, int height, int bufferRows) {
+  SHORT t = shortOf(std::min<int>(top, bufferRows - height));
+  SMALL_RECT r{0, t, shortOf(width - 1), shortOf(t + height - 1)};
+  return consoleCalls().setWindow(out, TRUE, &r);
+}
 
 void takeKeyboard() {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
@@ -267,8 +287,53 @@ bool outputIsTerminal() {
   return isConsole(GetStdHandle(STD_OUTPUT_HANDLE), mode);
 }
 
+ConsoleCalls systemConsoleCalls() {
+  return ConsoleCalls{GetConsoleProcessList, GetConsoleScreenBufferInfo, GetLargestConsoleWindowSize,
+                      SetConsoleScreenBufferSize, SetConsoleWindowInfo, GetNumberOfConsoleInputEvents,
+                      ReadConsoleInputW, WaitForSingleObject};
+}
+
+ConsoleCalls& consoleCalls() {
+  static ConsoleCalls calls = systemConsoleCalls();
+  return calls;
+}
+
+void fitWindow(HANDLE out) {
+  ConsoleCalls& calls = consoleCalls();
+  // A console that serves others too (the shell the door was started from, a BBS's own window)
+  // is theirs: it stays as it is.
+  DWORD processes[2];
+  if (calls.processList(processes, 2) != 1) return;
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!calls.getInfo(out, &info)) return;
+  COORD largest = calls.largestWindow(out);
+  int width = largest.X > 0 ? std::min<int>(kColumns, largest.X) : kColumns;
+  int height = largest.Y > 0 ? std::min<int>(kRows, largest.Y) : kRows;
+  SMALL_RECT was = info.srWindow;
+  int wasWidth = was.Right - was.Left + 1, wasHeight = was.Bottom - was.Top + 1;
+  if (wasWidth == width && wasHeight == height) return;
+  // The buffer as wide as the window (nothing to scroll sideways) and at least as tall; never
+  // shorter than it was, so that the window's top stays where it is and nothing that scrolled by
+  // is lost. The window must fit the buffer at every step: first it shrinks where it must, then
+  // the buffer changes, then the window grows where it may.
+  int bufferRows = std::max<int>(info.dwSize.Y, height);
+  int midWidth = std::min(wasWidth, width), midHeight = std::min(wasHeight, height);
+  if ((midWidth != wasWidth || midHeight != wasHeight || was.Left != 0) &&
+      !placeWindow(out, was.Top, midWidth, midHeight, info.dwSize.Y)) {
+    return;
+  }
+  if ((info.dwSize.X != width || info.dwSize.Y != bufferRows) &&
+      !calls.setBufferSize(out, COORD{shortOf(width), shortOf(bufferRows)})) {
+    return;
+  }
+  if (midWidth != width || midHeight != height) placeWindow(out, was.Top, width, height, bufferRows);
+}
+
 bool take() {
   handles.out = GetStdHandle(STD_OUTPUT_HANDLE);
+  // 80 x 25 where the console lets the door make it so; the size it ends up with is the size
+  // the door draws in (size() below).
+  fitWindow(handles.out);
   GetConsoleMode(handles.out, &handles.savedOutMode);
   // Virtual-terminal sequences where the console has them; Wine's console says it has, but in
   // a terminal it puts text after a cursor move in the wrong place, so there (as on a console
@@ -332,15 +397,23 @@ long write(std::string_view bytes) {
 
 void waitWritable(int millis) { (void)millis; }  // a console write never waits
 
-size_t readKeys(char* buffer, size_t capacity) {
-  if (!handles.in) return 0;
-  std::string keys;
-  for (;;) {
+namespace {
+
+// Takes the console's records while any wait and fewer than `wanted` bytes of keys are kept.
+void collectKeys(size_t wanted) {
+  long now = coarseMillis();
+  if (handles.emptyAt == now) return;  // none came since the last look found none
+  ConsoleCalls& calls = consoleCalls();
+  bool tookAll = false;
+  while (handles.kept.size() < wanted) {
     DWORD waiting = 0;
-    if (!GetNumberOfConsoleInputEvents(handles.in, &waiting) || waiting == 0) break;
     INPUT_RECORD records[16];
     DWORD got = 0;
-    if (!ReadConsoleInputW(handles.in, records, 16, &got) || got == 0) break;
+    if (!calls.inputEvents(handles.in, &waiting) || waiting == 0 ||
+        !calls.readInput(handles.in, records, std::min<DWORD>(waiting, 16), &got) || got == 0) {
+      tookAll = true;
+      break;
+    }
     for (DWORD i = 0; i < got; ++i) {
       const INPUT_RECORD& r = records[i];
       if (r.EventType == WINDOW_BUFFER_SIZE_EVENT) noteResize();
@@ -352,18 +425,41 @@ size_t readKeys(char* buffer, size_t capacity) {
       } else {
         one = sequenceOf(k.wVirtualKeyCode);
       }
-      for (WORD n = 0; n < (k.wRepeatCount ? k.wRepeatCount : 1); ++n) keys += one;
+      for (WORD n = 0; n < (k.wRepeatCount ? k.wRepeatCount : 1); ++n) handles.kept += one;
     }
-    if (keys.size() >= capacity) break;
   }
-  size_t n = keys.size() < capacity ? keys.size() : capacity;
-  keys.copy(buffer, n);
+  handles.emptyAt = tookAll ? now : -1;
+}
+
+}  // namespace
+
+size_t readKeys(char* buffer, size_t capacity) {
+  if (!handles.in) return 0;
+  if (handles.kept.size() < capacity) collectKeys(capacity);
+  size_t n = std::min(handles.kept.size(), capacity);
+  handles.kept.copy(buffer, n);
+  handles.kept.erase(0, n);
   return n;
 }
 
 bool keysWithin(int millis) {
   if (!handles.in) return false;
-  return WaitForSingleObject(handles.in, static_cast<DWORD>(millis)) == WAIT_OBJECT_0;
+  if (!handles.kept.empty()) return true;
+  bool came = consoleCalls().wait(handles.in, static_cast<DWORD>(millis)) == WAIT_OBJECT_0;
+  handles.emptyAt = came ? -1 : coarseMillis();
+  return came;
+}
+
+void noteKeyboardWait(bool reported) {
+  if (handles.in) handles.emptyAt = reported ? -1 : coarseMillis();
+}
+
+bool keysKept() { return !handles.kept.empty(); }
+
+void useKeyboard(HANDLE in) {
+  handles.in = in;
+  handles.kept.clear();
+  handles.emptyAt = -1;
 }
 
 void giveBack() {
