@@ -481,8 +481,4 @@ int outputFd() { return -1; }
 
 HANDLE inputHandle() { return handles.in; }
 
-// A look at the console's input asks for the count of its events first and reads only when
-// there are any: the wait's report skips no look.
-void noteKeyboardWait(bool reported) { (void)reported; }
-
 }  // namespace vk::platform::terminal::system
