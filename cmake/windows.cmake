@@ -100,6 +100,6 @@ target_compile_definitions(vkarena_tests PRIVATE VK_SHARED_TESTDATA="${VK_SHARED
 gtest_discover_tests(vkarena_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 60)
 
 # A BBS of the tests' own for the end-to-end test (tests/windows_e2e_test.sh): it hands a
-# caller's socket down to the door as DOOR32.SYS says.
+# caller's socket, or a COM port it opens itself, down to the door as DOOR32.SYS says.
 add_executable(vk_door_launcher ${CMAKE_SOURCE_DIR}/tests/support/door_launcher_win32.cc)
 target_link_libraries(vk_door_launcher PRIVATE ws2_32)

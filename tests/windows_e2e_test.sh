@@ -304,6 +304,92 @@ if status != 0:
 if took > 1000:
     failures.append("the door took %.0f ms to end after the line over COM2 went" % took)
 
+# [SECTION] A COM port's handle handed down in DOOR32.SYS (comm type 1)
+# The BBS of the tests' own opens COM2 (a pseudo-terminal, as above) itself as a BBS opens its
+# modem's port, for synchronous use as most do and for overlapped use, and hands the handle
+# down in DOOR32.SYS, keeping its own copy open. The caller on the master side plays the same
+# game as over COM2 and receives the same bytes as from the Linux door on its COM2 line (above);
+# the record is written back alike. Then the line goes in the middle of the fight.
+
+com2_linux_bytes = without_random_colours(linux_bytes)  # the Linux door's game over COM2, above
+
+def com_handle_node(name):
+    node = os.path.join(work, name)
+    os.makedirs(node)
+    for f in [os.path.join(src, "screens", n) for n in os.listdir(os.path.join(src, "screens")) if n.endswith(".ans")] + \
+             [os.path.join(src, "examples", n) for n in ("node.dat", "node3.def")]:
+        shutil.copy(f, node)
+    return node
+
+class ComLauncher:
+    # The launcher with COM2 for the door; `said` is what it said up to the door's start.
+    def __init__(self, node, overlapped):
+        self.proc = subprocess.Popen(wine + [os.path.join(build, "vk_door_launcher.exe"), "--com", "2"] +
+                                     (["--overlapped"] if overlapped else []) + [node, os.path.join(build, "vkarena.exe")],
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.said = [self.line(10), self.line(10)]
+    def started(self):
+        return self.said == ["COM2 open", "door started"]
+    def line(self, seconds):
+        if not select.select([self.proc.stdout], [], [], seconds)[0]:
+            return "nothing after %d s" % seconds
+        return self.proc.stdout.readline().decode().strip()
+    def end(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+        self.proc.wait(10)
+
+for overlapped in (False, True):
+    use = "overlapped" if overlapped else "synchronous"
+    node = com_handle_node("com-handle-" + use)
+    master, slave = serial_line(node, True)
+    t = time.time()
+    launcher = ComLauncher(node, overlapped)
+    caller = Caller(fd=master)
+    ok = launcher.started() and caller.enter_arena() and caller.win()
+    ended = launcher.line(10)
+    print("a whole game over COM2's handle for %s use, handed down: %.1f s (%s)" % (use, time.time() - t, ended))
+    caller.pump(0.2)
+    os.close(slave)
+    os.close(master)
+    launcher.end()
+    if not ok or ended != "door ended 0":
+        failures.append("the game over COM2's handle for %s use did not end in a win with status 0 (%r, %r); "
+                        "received %r" % (use, launcher.said, ended, caller.received[-300:]))
+    b = without_random_colours(caller.received)
+    if com2_linux_bytes != b:
+        a = com2_linux_bytes
+        at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
+        failures.append("over COM2's handle for %s use the caller received other bytes than from the Linux door: %d "
+                        "and %d bytes, the first difference at %d: Linux %r, Windows %r"
+                        % (use, len(a), len(b), at, a[at - 40:at + 40], b[at - 40:at + 40]))
+    else:
+        print("over COM2's handle for %s use the caller received the same %d bytes as from the Linux door" % (use, len(b)))
+    records = [open(os.path.join(work, n, "node3.def"), "rb").read() for n in ("serial-linux", "com-handle-" + use)]
+    if records[0] != records[1]:
+        failures.append("the records differ after the win over COM2's handle for %s use: %r and %r"
+                        % ((use,) + tuple(records)))
+
+    node = com_handle_node("com-handle-hangup-" + use)
+    master, slave = serial_line(node, True)
+    launcher = ComLauncher(node, overlapped)
+    caller = Caller(fd=master)
+    if not (launcher.started() and caller.enter_arena() and caller.pass_(b"x") and caller.pass_(b"4")
+            and caller.pass_(b"a")):
+        failures.append("the game over COM2's handle for %s use did not reach the fight (%r)" % (use, launcher.said))
+    time.sleep(0.2)
+    hung_up = time.time()
+    os.close(slave)
+    os.close(master)  # the line goes
+    ended = launcher.line(10)
+    took = (time.time() - hung_up) * 1000
+    launcher.end()
+    print("after the line went under COM2's handle for %s use the door ended in %.0f ms (%s)" % (use, took, ended))
+    if ended != "door ended 0":
+        failures.append("after the line went under COM2's handle for %s use the door ended with %r" % (use, ended))
+    if took > 1000:
+        failures.append("the door took %.0f ms to end after the line went under COM2's handle for %s use" % (took, use))
+
 # [SECTION] --stdio on pipes
 
 def start_pipes_door(node, windows):

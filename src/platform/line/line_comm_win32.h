@@ -1,6 +1,6 @@
 // The system's calls of a serial device, behind pointers that tests replace: the carrier, the
-// device's settings, the lines DTR and RTS. The door's own opening of COMn too, so that a test
-// can hand the driver a device of its own making.
+// device's settings, the lines DTR and RTS, its status. The door's own opening of COMn too, so
+// that a test can hand the driver a device of its own making.
 #pragma once
 
 #include <windows.h>
@@ -20,6 +20,7 @@ struct CommCalls {
   BOOL(WINAPI* setMask)(HANDLE, DWORD);
   BOOL(WINAPI* waitEvent)(HANDLE, LPDWORD, LPOVERLAPPED);
   BOOL(WINAPI* purge)(HANDLE, DWORD);
+  BOOL(WINAPI* clearError)(HANDLE, LPDWORD, LPCOMSTAT);  // fails once the device has gone
 };
 
 /// The calls in use; the system's own unless a test set others.

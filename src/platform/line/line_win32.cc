@@ -42,7 +42,8 @@ HANDLE openOverlapped(const std::wstring& path) {
 
 CommCalls systemCommCalls() {
   return CommCalls{openOverlapped, GetCommModemStatus, GetCommState, SetCommState, GetCommTimeouts,
-                   SetCommTimeouts, EscapeCommFunction, SetCommMask, WaitCommEvent, PurgeComm};
+                   SetCommTimeouts, EscapeCommFunction, SetCommMask, WaitCommEvent, PurgeComm,
+                   ClearCommError};
 }
 
 CommCalls& commCalls() {
@@ -87,7 +88,15 @@ void startCommRead() {
     ResetEvent(c.readOv.hEvent);
     DWORD got = 0;
     if (ReadFile(c.handle, c.readBuf, sizeof c.readBuf, &got, c.overlapped ? &c.readOv : nullptr)) {
-      if (got == 0) return;  // nothing yet, and no read under way
+      if (got == 0) {
+        // Nothing yet, and no read under way. A read for synchronous use takes nothing, and
+        // no error, from a device that has gone too (Wine's port on a pseudo-terminal whose
+        // other side closed): the device's status tells.
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!c.overlapped && !lines::commCalls().clearError(c.handle, &errors, &status)) line.hungUp = true;
+        return;
+      }
       c.arrived.append(c.readBuf, got);
       if (!c.overlapped) return;
       continue;

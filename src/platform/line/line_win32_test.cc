@@ -100,6 +100,7 @@ BOOL WINAPI fakeWaitEvent(HANDLE, LPDWORD mask, LPOVERLAPPED ov) {
   return FALSE;
 }
 BOOL WINAPI fakePurge(HANDLE, DWORD) { return TRUE; }
+BOOL WINAPI fakeClearError(HANDLE, LPDWORD, LPCOMSTAT) { return TRUE; }
 
 class SerialDevice : public ::testing::Test {
  protected:
@@ -115,7 +116,7 @@ class SerialDevice : public ::testing::Test {
     saved = lines::commCalls();
     lines::commCalls() = lines::CommCalls{fakeOpen,        fakeModemStatus, fakeGetState, fakeSetState,
                                           fakeGetTimeouts, fakeSetTimeouts, fakeEscape,   fakeSetMask,
-                                          fakeWaitEvent,   fakePurge};
+                                          fakeWaitEvent,   fakePurge,       fakeClearError};
   }
   void TearDown() override {
     closePort();
