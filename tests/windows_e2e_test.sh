@@ -7,9 +7,12 @@
 # second caller hangs up in the middle of the fight: the door ends at once, with status 0. The
 # same over a serial line: DOOR.SYS names COM2, which is a pseudo-terminal (Wine's
 # dosdevices/com2, a COM2 link in the node directory for the Linux door), the caller on its
-# master side; there the hang-up is the line going away. The same with --stdio on pipes, where
-# the hang-up is the end of standard input. Last the sysop's console: the door in
-# local mode in a terminal (tmux) of 80 x 25 shows the same screens as the Linux door there,
+# master side; there the hang-up is the line going away. The same with COM2's handle handed down
+# in DOOR32.SYS (comm type 1), opened by the tests' BBS for synchronous and for overlapped use.
+# The same with --stdio on pipes, where the hang-up is the end of standard input. Before all
+# that, the package's folder: a node without screens takes the ones beside the door. Last the
+# sysop's console: the door in local mode in a terminal (tmux) of 80 x 25 shows the same
+# screens as the Linux door there,
 # takes the arrow keys, and ends with status 0 on Ctrl-C; in a terminal of 100 x 30 it shows the
 # first screen as in 80 x 25, and ends the same way.
 #
