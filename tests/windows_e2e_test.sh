@@ -33,27 +33,33 @@ for n in linux windows hangup serial-linux serial-windows serial-hangup pipes-li
 done
 
 # The package's folder, wherever the sysop unzips it: a node that holds no screens gets the ones
-# beside the door, as the self-check says; the node's directory and the drop file named by their
-# whole Windows paths, as a BBS names them.
+# beside the door, as the self-check says. The node's directory is on drive C: and the drop file
+# elsewhere, named as BBSes name them: by its whole path, and from the root of the drive the door
+# starts on, which is another drive than the node's.
 packageStatus=0
-mkdir -p "$work/package/screens" "$work/bare"
+case $(basename "$build") in *win64*) wineProgram=/usr/lib/wine/wine64 ;; *) wineProgram=/usr/lib/wine/wine ;; esac
+bareName=vkarena-bare-$$
+mkdir -p "$work/package/screens" "$work/drop" "$WINEPREFIX/drive_c/$bareName"
+trap 'rm -rf "$work" "$WINEPREFIX/drive_c/$bareName"' EXIT
 cp "$build/vkarena.exe" "$work/package/"
 cp "$src"/screens/*.ans "$work/package/screens/"
-cp "$src"/examples/node.dat "$src"/examples/node3.def "$src"/examples/DOOR.SYS "$work/bare/"
-case $(basename "$build") in *win64*) wineProgram=/usr/lib/wine/wine64 ;; *) wineProgram=/usr/lib/wine/wine ;; esac
-bare="Z:${work//\//\\}\\bare"
-check=$(cd "$work/package" && "$wineProgram" vkarena.exe --check --dir "$bare" "$bare\\door.sys" 2>/dev/null |
-        tr -d '\r')
-installed=$(grep -c '^screen .*: the installed one, .*\\package\\screens' <<<"$check")
-if [ "$installed" = 4 ] && grep -q '^drop file    DOOR.SYS: caller "Ilse Marrow"' <<<"$check"; then
-  echo "a node without screens takes the four beside the door, wherever its folder is, and a"
-  echo "  drop file named by its whole Windows path is read from there"
-else
-  echo "FAILED: a node without screens did not take the four beside the door, or the drop file"
-  echo "  named by its whole Windows path was not read:"
-  echo "$check"
-  packageStatus=1
-fi
+cp "$src"/examples/node.dat "$src"/examples/node3.def "$WINEPREFIX/drive_c/$bareName/"
+cp "$src"/examples/DOOR.SYS "$work/drop/"
+drop="${work//\//\\}\\drop"
+for named in "Z:$drop\\door.sys" "$drop\\door.sys"; do
+  check=$(cd "$work/package" && "$wineProgram" vkarena.exe --check --dir "C:\\$bareName" "$named" 2>/dev/null |
+          tr -d '\r')
+  installed=$(grep -c '^screen .*: the installed one, .*\\package\\screens' <<<"$check")
+  if [ "$installed" = 4 ] && grep -q '^drop file    DOOR.SYS: caller "Ilse Marrow"' <<<"$check"; then
+    echo "a node without screens takes the four beside the door, wherever its folder is, and the"
+    echo "  drop file named $named is read from there"
+  else
+    echo "FAILED: a node without screens did not take the four beside the door, or the drop file"
+    echo "  named $named was not read from there:"
+    echo "$check"
+    packageStatus=1
+  fi
+done
 
 python3 - "$linuxDoor" "$build" "$work" "$src" <<'PY'
 import os, re, select, shutil, socket, subprocess, sys, time, tty

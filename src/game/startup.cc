@@ -299,7 +299,7 @@ bool enterNodeDirectory(const DoorOptions& options, std::string& reason) {
     if (common::upperCaseAscii(base) != wanted) continue;
     if (slash == std::string::npos) break;  // a bare name: where the door was started
     std::string dir = a->substr(0, slash + 1);
-    from = platform::isAbsolutePath(dir) ? dir : started + "/" + dir;
+    from = platform::absolutePath(dir);
     break;
   }
   if (!platform::enterDirectory(options.dir, reason)) return false;

@@ -408,7 +408,7 @@ void updateWholeFile(std::string_view name, const std::function<std::string()>& 
 
 std::string currentDirectory() { return filesys::workingDirectory(); }
 
-bool isAbsolutePath(std::string_view path) { return filesys::isAbsolute(path); }
+std::string absolutePath(const std::string& path) { return filesys::absolute(path); }
 
 bool enterDirectory(const std::string& dir, std::string& reason) {
   if (dir.empty() || dir.find('\0') != std::string::npos) {

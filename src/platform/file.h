@@ -132,8 +132,8 @@ void closeAllFiles();
 /// cannot tell.
 std::string currentDirectory();
 
-/// True when `path` names its place from a root, not from the current directory.
-bool isAbsolutePath(std::string_view path);
+/// `path` named from a root: as it is when it names one, else from the current directory.
+std::string absolutePath(const std::string& path);
 
 /// Makes `dir` the current directory; false with the reason when it cannot be entered.
 bool enterDirectory(const std::string& dir, std::string& reason);

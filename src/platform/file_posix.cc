@@ -79,7 +79,9 @@ bool changeDirectory(const std::string& dir, std::string& reason) {
   return false;
 }
 
-bool isAbsolute(std::string_view path) { return !path.empty() && path[0] == '/'; }
+std::string absolute(const std::string& path) {
+  return !path.empty() && path[0] == '/' ? path : workingDirectory() + "/" + path;
+}
 
 std::string workingDirectory() {
   std::string dir;

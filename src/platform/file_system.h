@@ -57,8 +57,8 @@ bool closeFile(int fd, std::string& reason);
 bool isNonDirectory(const std::string& path);
 bool removeFile(const std::string& path);
 std::string workingDirectory();
-/// True when the path names its place from a root of its own, not from the current directory.
-bool isAbsolute(std::string_view path);
+/// The path named from a root: as it is when it names one, else from the current directory.
+std::string absolute(const std::string& path);
 bool changeDirectory(const std::string& dir, std::string& reason);
 
 /// What a replacement needs to know of the file it replaces.

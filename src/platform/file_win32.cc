@@ -133,11 +133,17 @@ bool changeDirectory(const std::string& dir, std::string& reason) {
   return false;
 }
 
-// From a root (\dir, /dir), a share (\\server\share) or a drive (C:\dir, and C:dir, which
-// is the drive's own current directory's and no place in the door's).
-bool isAbsolute(std::string_view path) {
-  if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return true;
-  return path.size() >= 2 && path[1] == ':' && ((path[0] | 0x20) >= 'a' && (path[0] | 0x20) <= 'z');
+// The system's own reading of the path: from a drive (C:\dir), a share (\\server\share), the
+// current drive's root (\dir), a drive's own current directory (D:dir) or the door's.
+std::string absolute(const std::string& path) {
+  std::wstring wide = wideName(path);
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return path;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return path;
+  full.resize(n);
+  return narrowName(full);
 }
 
 std::string workingDirectory() {

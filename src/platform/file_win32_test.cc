@@ -51,18 +51,24 @@ TEST(WindowsFiles, NamesInAnyCaseNeedNothing) {
 }
 
 // A drop file the BBS names by its whole path (C:\mystic\temp1\door32.sys) is read from there,
-// not from below the door's directory.
-TEST(WindowsFiles, PathsFromARootDriveOrShareAreAbsolute) {
+// and one named from the drive's root from that drive's root: the place is taken before the door
+// enters its node's directory.
+TEST(WindowsFiles, PathsAreReadAsTheSystemReadsThem) {
+  TempDir dir;
+  std::string here = currentDirectory();
+  ASSERT_GE(here.size(), 3u);
+  std::string drive = here.substr(0, 2);
   struct Case {
-    const char* path;
-    bool absolute;
+    std::string path, absolute;
   } cases[] = {
-      {"C:\\mystic\\temp1\\", true}, {"c:/sbbs/node1/", true}, {"D:door32.sys", true},
-      {"\\\\server\\bbs\\", true}, {"\\temp\\", true},      {"/temp/", true},
-      {"temp1\\", false},              {"..\\node1\\", false},  {"1:\\x", false},
-      {"", false},
+      {"C:\\mystic\\temp1\\", "C:\\mystic\\temp1\\"},
+      {"c:/sbbs/node1/", "c:\\sbbs\\node1\\"},
+      {"\\\\server\\bbs\\", "\\\\server\\bbs\\"},
+      {"\\temp\\", drive + "\\temp\\"},
+      {"temp1\\", here + "\\temp1\\"},
+      {"..\\node1\\", here.substr(0, here.find_last_of('\\')) + "\\node1\\"},
   };
-  for (const Case& c : cases) EXPECT_EQ(isAbsolutePath(c.path), c.absolute) << c.path;
+  for (const Case& c : cases) EXPECT_EQ(absolutePath(c.path), c.absolute) << c.path;
 }
 
 TEST(WindowsFiles, OpenFailuresSayWhy) {
