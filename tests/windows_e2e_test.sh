@@ -32,24 +32,26 @@ for n in linux windows hangup serial-linux serial-windows serial-hangup pipes-li
   cp "$src"/screens/*.ans "$src"/examples/node.dat "$src"/examples/node3.def "$work/$n/"
 done
 
-# The package's folder, wherever the sysop unzips it: a node that holds no screens gets the ones
-# beside the door, as the self-check says. The node's directory is on drive C: and the drop file
-# elsewhere, named as BBSes name them: by its whole path, and from the root of the drive the door
-# starts on, which is another drive than the node's.
+# The package's folder, wherever the sysop unzips it and whatever it is called: a node that holds
+# no screens gets the ones beside the door, as the self-check says. The node's directory is on
+# drive C: and the drop file elsewhere, named as BBSes name them: by its whole path, and from the
+# root of the drive the door starts on, which is another drive than the node's.
 packageStatus=0
 case $(basename "$build") in *win64*) wineProgram=/usr/lib/wine/wine64 ;; *) wineProgram=/usr/lib/wine/wine ;; esac
 bareName=vkarena-bare-$$
-mkdir -p "$work/package/screens" "$work/drop" "$WINEPREFIX/drive_c/$bareName"
+# A folder whose name the code page may not hold (its short name then), as a user's folder may be.
+package="$work/package-Жанна"
+mkdir -p "$package/screens" "$work/drop" "$WINEPREFIX/drive_c/$bareName"
 trap 'rm -rf "$work" "$WINEPREFIX/drive_c/$bareName"' EXIT
-cp "$build/vkarena.exe" "$work/package/"
-cp "$src"/screens/*.ans "$work/package/screens/"
+cp "$build/vkarena.exe" "$package/"
+cp "$src"/screens/*.ans "$package/screens/"
 cp "$src"/examples/node.dat "$src"/examples/node3.def "$WINEPREFIX/drive_c/$bareName/"
 cp "$src"/examples/DOOR.SYS "$work/drop/"
 drop="${work//\//\\}\\drop"
 for named in "Z:$drop\\door.sys" "$drop\\door.sys"; do
-  check=$(cd "$work/package" && "$wineProgram" vkarena.exe --check --dir "C:\\$bareName" "$named" 2>/dev/null |
+  check=$(cd "$package" && "$wineProgram" vkarena.exe --check --dir "C:\\$bareName" "$named" 2>/dev/null |
           tr -d '\r')
-  installed=$(grep -c '^screen .*: the installed one, .*\\package\\screens' <<<"$check")
+  installed=$(grep -c '^screen .*: the installed one, .*\\screens' <<<"$check")
   if [ "$installed" = 4 ] && grep -q '^drop file    DOOR.SYS: caller "Ilse Marrow"' <<<"$check"; then
     echo "a node without screens takes the four beside the door, wherever its folder is, and the"
     echo "  drop file named $named is read from there"

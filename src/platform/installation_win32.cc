@@ -8,6 +8,15 @@ namespace vk::platform {
 
 namespace {
 
+// True when every character of `name` has a byte of the program's code page, in which the door
+// names its files.
+bool fitsCodePage(const std::wstring& name) {
+  BOOL lost = FALSE;
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, name.data(), static_cast<int>(name.size()), nullptr, 0, nullptr,
+                      &lost);
+  return !lost;
+}
+
 // The folder vkarena.exe was started from: the package unzips to one folder, wherever the
 // sysop puts it, with the screens and the guide beside the door; in the program's code page, as
 // every name the door opens. Empty when Windows cannot say.
@@ -26,6 +35,16 @@ std::string programFolder() {
   size_t slash = path.find_last_of(L"\\/");
   if (slash == std::wstring::npos) return {};
   path.resize(slash);
+  if (!fitsCodePage(path)) {
+    // A folder whose name the code page cannot write (C:\Users\Жанна\doors on a western
+    // system): its short name, which it can.
+    std::wstring shortName(MAX_PATH, L'\0');
+    DWORD n = GetShortPathNameW(path.c_str(), shortName.data(), static_cast<DWORD>(shortName.size()));
+    if (n > 0 && n < shortName.size()) {
+      shortName.resize(n);
+      if (fitsCodePage(shortName)) path = shortName;
+    }
+  }
   return narrowName(path);
 }
 
