@@ -54,10 +54,11 @@ add_subdirectory(${VK_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_
 set_directory_properties(PROPERTIES COMPILE_OPTIONS "${vk_options}")
 
 # Each test program runs under Wine, in a Wine prefix of this tree's own; a crash ends the
-# program with a failing status instead of starting Wine's debugger.
+# program with a failing status instead of starting Wine's debugger; a start that Wine lets fall
+# before the program ran is tried again (tools/wine-start).
 set(VK_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
 set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${VK_WINE_PREFIX} WINEDEBUG=-all
-    WINEDLLOVERRIDES=winedbg.exe=d ${CMAKE_CROSSCOMPILING_EMULATOR})
+    WINEDLLOVERRIDES=winedbg.exe=d ${CMAKE_SOURCE_DIR}/tools/wine-start ${CMAKE_CROSSCOMPILING_EMULATOR})
 
 enable_testing()
 include(GoogleTest)

@@ -5,7 +5,8 @@
 #                    progress is a count;
 #   tools/deb-check  leaves a vkarena package it finds installed alone unless FORCE=1, and then
 #                    only with a copy of it, which it puts back even when the check fails;
-#   tools/play       names the reward total only after a duel that was played.
+#   tools/play       names the reward total only after a duel that was played;
+#   tools/wine-start starts a test program again only when Wine let it fall before it ran.
 #
 #   tests/tools_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
@@ -130,5 +131,20 @@ out=$("$src/tools/play" "$work/door-plays" "$work/play2" 2>/dev/null)
 grep -q 'its reward total is now 4000\.$' <<<"$out" || fail "play after a duel: $out"
 [ -f "$work/play2/vkarena1.ans" ] || fail "play copies no screens into its folder"
 
+# [SECTION] tools/wine-start
+# A program that Wine let fall before it wrote anything is started again, at most three times in
+# all; one that wrote anything keeps its own status and output, a failure included.
+flag=$work/started-once
+out=$("$src/tools/wine-start" sh -c "[ -e '$flag' ] || { touch '$flag'; exit 1; }; echo ran; exit 3" 2>/dev/null)
+status=$?
+[ "$out" = ran ] && [ "$status" -eq 3 ] || fail "wine-start after one start that fell: status $status, output '$out'"
+out=$("$src/tools/wine-start" sh -c 'echo crashed; exit 5' 2>&1)
+status=$?
+[ "$out" = crashed ] && [ "$status" -eq 5 ] || fail "wine-start changed a program's own failure: status $status, output '$out'"
+tries=$("$src/tools/wine-start" sh -c 'exit 4' 2>&1 >/dev/null | grep -c 'start [0-9] of 3')
+"$src/tools/wine-start" sh -c 'exit 4' 2>/dev/null
+status=$?
+[ "$tries" -eq 3 ] && [ "$status" -eq 4 ] || fail "wine-start on a program that never runs: $tries starts, status $status"
+
 [ "$failures" -eq 0 ] || exit 1
-echo "run-tests counts everything in its last line, deb-check leaves an installed vkarena alone, play names only a played reward"
+echo "run-tests counts everything in its last line, deb-check leaves an installed vkarena alone, play names only a played reward, wine-start starts again only what Wine let fall"
