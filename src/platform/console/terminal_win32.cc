@@ -173,8 +173,8 @@ void sequence(wchar_t final, bool privateMode, const std::vector<int>& params) {
     case L'J': {
       if (param(0, 0) != 2) break;
       SMALL_RECT w = window();
-      CONSOLE_SCREEN_BUFFER_INFO info;
-      GetConsoleScreenBufferInfo(handles.out, &info);
+      CONSOLE_SCREEN_BUFFER_INFO info{};
+      if (!GetConsoleScreenBufferInfo(handles.out, &info)) info.wAttributes = handles.savedAttributes;
       DWORD width = static_cast<DWORD>(w.Right - w.Left + 1), done = 0;
       for (SHORT row = w.Top; row <= w.Bottom; ++row) {
         COORD from{w.Left, row};
