@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/line/line_choice.h"
 
@@ -88,6 +89,11 @@ int16_t carrierLostNow();
 /// Sends one byte; 1 once it is on its way, 0 when the send gave up (carrier lost under carrier
 /// mode 1). 1 at once when no port is open.
 int16_t sendByte(uint8_t byte);
+
+/// Sends the bytes in turn, each as sendByte does after a carrier test as carrierLost makes;
+/// stops before the first byte whose test finds the carrier gone, or at the first whose send
+/// gave up. The number of bytes on their way.
+size_t sendBytes(std::string_view bytes);
 
 /// Nonzero when a received byte is waiting.
 int16_t byteWaiting();

@@ -160,6 +160,56 @@ TEST(SerialPort, HeldUpSendGivesUpWhenTheCarrierGoes) {
   EXPECT_NE(carrierLost(), 0);
 }
 
+// A run of bytes: each after a carrier test, up to the first the line cannot take.
+TEST(SerialPort, ARunOfBytesStopsWhereTheLineDoes) {
+  std::string run;
+  for (int i = 0; i < 1300; ++i) run += static_cast<char>(i * 7);  // over two pieces of output
+  enum class Then { nothing, hangUp, holdUpAndHangUp };
+  struct Case {
+    const char* name;
+    Then then;
+    size_t bytes;
+    bool allTaken;
+  } cases[] = {
+      {"a line that is there takes it all", Then::nothing, run.size(), true},
+      {"a line that has gone takes nothing", Then::hangUp, 3, false},
+      {"a line held up that goes stops the run", Then::holdUpAndHangUp, 10000000, false},
+  };
+  for (const auto& c : cases) {
+    OpenLine line(19200, 1);
+    ASSERT_TRUE(line.result.ok);
+    std::thread hangUp;
+    if (c.then == Then::hangUp) {
+      line.pty.hangUp();
+      usleep(10000);  // past the tick that the last look at the carrier holds for
+    } else if (c.then == Then::holdUpAndHangUp) {
+      line.pty.send("\x13");  // XOFF
+      usleep(20000);
+      hangUp = std::thread([&] {
+        usleep(200000);
+        line.pty.hangUp();
+      });
+    }
+    std::string bytes = c.then == Then::nothing ? run : std::string(c.bytes, 'x');
+    resetDriverCounts();
+    size_t taken = sendBytes(bytes);
+    if (hangUp.joinable()) hangUp.join();
+    EXPECT_EQ(taken == bytes.size(), c.allTaken) << c.name << ": " << taken;
+    // A carrier test and a send for every byte taken; at most one send more, of the byte the
+    // line gave up on.
+    EXPECT_GE(driverCounts().carrierTests, static_cast<long>(taken)) << c.name;
+    EXPECT_GE(driverCounts().sends, static_cast<long>(taken)) << c.name;
+    EXPECT_LE(driverCounts().sends, static_cast<long>(taken) + 1) << c.name;
+    if (c.allTaken) {
+      ASSERT_TRUE(flushLineOutput());
+      EXPECT_EQ(line.pty.receiveExactly(run.size()), run) << c.name;
+    } else {
+      EXPECT_EQ(sendBytes("y"), 0u) << c.name;
+      EXPECT_NE(carrierLost(), 0) << c.name;
+    }
+  }
+}
+
 TEST(SerialPort, CloseRestoresTheSettings) {
   TempDir dir;
   PtyPair pty;
@@ -415,6 +465,7 @@ TEST(Lines, RefusedOpensSayWhy) {
 TEST(SerialPort, NoPortOpen) {
   EXPECT_EQ(carrierLost(), 0);
   EXPECT_EQ(sendByte('x'), 1);
+  EXPECT_EQ(sendBytes("xyz"), 3u);
   EXPECT_EQ(byteWaiting(), 0);
   EXPECT_EQ(readByte(), 0);
   closePort();
