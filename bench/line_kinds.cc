@@ -289,9 +289,12 @@ int main(int argc, char** argv) {
     idle.waitFor("\x1b[0;37m flee");
     usleep(50000);
     Node echo(k, Program::echo);
+    // Both warm up alike before anything counts: the door has just sat idle at the prompt,
+    // and its first keys would otherwise meet cold caches that the echo's warm-up spared it.
     for (int i = 0; i < 20; ++i) {
-      if (keyToAnswer(echo, 'k') < 0) {
-        std::fprintf(stderr, "%s: the echo does not answer\n", nameOf(k));
+      bool echoAnswers = keyToAnswer(echo, 'k') >= 0;
+      if (!echoAnswers || keyToAnswer(idle, "46"[i % 2]) < 0) {
+        std::fprintf(stderr, "%s: the %s does not answer\n", nameOf(k), echoAnswers ? "door" : "echo");
         return 3;
       }
     }
