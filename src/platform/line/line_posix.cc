@@ -211,11 +211,31 @@ size_t sendBytes(std::string_view bytes) {
   // One reading of the clock serves the carrier looks of the whole run, until the device is
   // written to: nothing else between two bytes takes any time.
   long now = line.fd >= 0 ? coarseMillis() : 0;
-  for (size_t i = 0; i < bytes.size(); ++i) {
+  for (size_t i = 0; i < bytes.size();) {
     ++counts.carrierTests;
     if (line.fd >= 0 && farEndGone(now)) return i;
+    // Bytes that go out as they are (for telnet, all but the byte 255, which it doubles), up to
+    // the end of the piece of output: the carrier tests before each of them find what this one
+    // found, at the same reading of the clock and with nothing in between, and each goes on its
+    // way as this one does.
+    size_t n = 0;
+    if (line.fd >= 0 && !line.gaveUp && !line.utf8 && line.out.size() < kOutputChunk) {
+      n = std::min(bytes.size() - i, kOutputChunk - line.out.size());
+      if (line.telnet) n = std::min(n, bytes.substr(i, n).find('\xFF'));
+    }
+    if (n > 0) {
+      counts.carrierTests += static_cast<long>(n) - 1;
+      counts.sends += static_cast<long>(n);
+      line.out.append(bytes.substr(i, n));
+      i += n;
+      if (line.out.size() < kOutputChunk) continue;
+      if (!writeOut()) return i - 1;  // the last byte is the one whose send gave up
+      now = coarseMillis();
+      continue;
+    }
     bool wrote = false;
     if (!putByte(static_cast<uint8_t>(bytes[i]), wrote)) return i;
+    ++i;
     if (wrote) now = coarseMillis();
   }
   return bytes.size();

@@ -390,6 +390,27 @@ TEST(Lines, TelnetOnASocket) {
 
 // A serial descriptor handed down (here a pseudo-terminal): raw for the visit, as it was after,
 // and still open.
+// A run of bytes on telnet: each byte 255 doubled, wherever it falls in the run or the output.
+TEST(Lines, TelnetDoublesTheByte255InARun) {
+  std::string long1(600, 'x'), long2(600, 'y');
+  long1[511] = '\xFF';
+  long2[512] = '\xFF';
+  for (std::string run : {std::string("\xFF"), std::string("a\xFF"), std::string("\xFF" "b"),
+                          std::string("a\xFF\xFF" "b"), long1, long2}) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_TRUE(openLine(LineChoice{LineKind::inheritedSocket, pair[0], "", true}).ok);
+    EXPECT_EQ(sendBytes(run), run.size());
+    flushLineOutput();
+    std::string doubled;
+    for (char c : run) doubled += c == '\xFF' ? std::string("\xFF\xFF") : std::string(1, c);
+    EXPECT_EQ(readAll(pair[1], 6 + doubled.size()), "\xFF\xFB\x01\xFF\xFB\x03" + doubled) << run.size();
+    closePort();
+    close(pair[0]);
+    close(pair[1]);
+  }
+}
+
 TEST(Lines, AnInheritedSerialDevice) {
   PtyPair pty;
   int fd = ::open(pty.linePath().c_str(), O_RDWR | O_NOCTTY);
