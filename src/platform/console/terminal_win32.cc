@@ -366,6 +366,10 @@ bool keysWithin(int millis) {
   return WaitForSingleObject(handles.in, static_cast<DWORD>(millis)) == WAIT_OBJECT_0;
 }
 
+// The console's input queue is asked how many events wait before every read (readKeys), which
+// costs no read that finds nothing: what a wait found needs no note.
+void noteKeyboardWait(bool reported) { (void)reported; }
+
 void giveBack() {
   if (handles.in) SetConsoleMode(handles.in, handles.savedInMode | ENABLE_EXTENDED_FLAGS);
   if (handles.took && !handles.vt) {
