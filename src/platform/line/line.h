@@ -108,8 +108,8 @@ void closePort();
 
 /// The descriptor the line's bytes arrive on, -1 when no port is open.
 int lineFd();
-/// The descriptor they leave by when it is another one (standard output), else -1: waits watch it
-/// for the far end going.
+/// The descriptor they leave by when it is another one on another file (standard output to a
+/// pipe, say), else -1: waits watch it for the far end going.
 int lineOutFd();
 
 /// Tells the driver that a wait just saw the line readable and not hung up: as good as a look at

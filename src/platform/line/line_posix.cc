@@ -68,7 +68,7 @@ bool farEndGone(long now) {
   // which a hang-up takes away). A socket's peer that shut its side down is gone as well.
   pollfd ps[2] = {{line.fd, static_cast<short>(line.socket ? POLLRDHUP : 0), 0},
                   {line.outFd, static_cast<short>(line.outSocket ? POLLRDHUP : 0), 0}};
-  nfds_t n = line.outFd != line.fd ? 2 : 1;
+  nfds_t n = line.outFd != line.fd && !line.outIsIn ? 2 : 1;
   if (poll(ps, n, 0) > 0) {
     for (nfds_t i = 0; i < n; ++i) {
       if (ps[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) line.hungUp = true;
@@ -321,7 +321,7 @@ void closePort() {
 
 int lineFd() { return line.fd; }
 
-int lineOutFd() { return line.outFd != line.fd ? line.outFd : -1; }
+int lineOutFd() { return line.outFd != line.fd && !line.outIsIn ? line.outFd : -1; }
 
 void noteLineAlive() {
   if (line.fd >= 0 && !line.hungUp && !line.modemLines) line.lastLook = coarseMillis();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -408,6 +409,71 @@ TEST(Lines, TelnetDoublesTheByte255InARun) {
     closePort();
     close(pair[0]);
     close(pair[1]);
+  }
+}
+
+// Standard input and output on one socket or one terminal are watched once; on two files,
+// each. Either way the far end going is noticed by a wait and the carrier test after it.
+TEST(Lines, StandardStreamsAreWatchedOncePerFile) {
+  enum class Streams { oneSocket, oneTerminal, socketAndPipe };
+  struct Case {
+    const char* name;
+    Streams streams;
+    bool outWatched;
+  } cases[] = {
+      {"one socket", Streams::oneSocket, false},
+      {"one terminal", Streams::oneTerminal, false},
+      {"a socket in, a pipe out", Streams::socketAndPipe, true},
+  };
+  for (const auto& c : cases) {
+    int pair[2], pipeFds[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    PtyPair pty;
+    int in = pair[0], out = pair[0];
+    if (c.streams == Streams::oneTerminal) in = out = open(pty.linePath().c_str(), O_RDWR | O_NOCTTY);
+    if (c.streams == Streams::socketAndPipe) {
+      ASSERT_EQ(pipe(pipeFds), 0);
+      out = pipeFds[1];
+    }
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      // The child holds nothing of the far ends, or their going would not be seen.
+      for (int fd : {pair[1], pipeFds[0], report[0], pty.callerFd()}) {
+        if (fd >= 0) close(fd);
+      }
+      dup2(in, STDIN_FILENO);
+      dup2(out, STDOUT_FILENO);
+      char watched = 'x', noticed = 'x';
+      if (openLine(LineChoice{LineKind::standardStreams, -1, "", false}).ok) {
+        watched = lineOutFd() >= 0 ? 'w' : '-';
+        (void)!write(report[1], &watched, 1);
+        waitForInput(3000);
+        usleep(5000);  // past the tick of the last look at the carrier
+        noticed = carrierLost() != 0 ? 'h' : '-';
+      }
+      (void)!write(report[1], &noticed, 1);
+      _exit(0);
+    }
+    close(report[1]);
+    char watched = 0, noticed = 0;
+    ASSERT_EQ(read(report[0], &watched, 1), 1) << c.name;
+    EXPECT_EQ(watched, c.outWatched ? 'w' : '-') << c.name;
+    // The far end goes: the caller's socket or terminal, or the pipe's reader.
+    if (c.streams == Streams::oneSocket) close(pair[1]);
+    if (c.streams == Streams::oneTerminal) {
+      close(in);
+      pty.hangUp();
+    }
+    if (c.streams == Streams::socketAndPipe) close(pipeFds[0]);
+    ASSERT_EQ(read(report[0], &noticed, 1), 1) << c.name;
+    EXPECT_EQ(noticed, 'h') << c.name;
+    waitpid(child, nullptr, 0);
+    close(report[0]);
+    for (int fd : {pair[0], pair[1], pipeFds[0], pipeFds[1]}) {
+      if (fd >= 0) close(fd);
+    }
   }
 }
 
