@@ -218,6 +218,14 @@ void keyLatency() {
     _exit(127);
   }
   usleep(100000);
+  // Both warm up alike, their first keys not counted: the door has just sat at a prompt and the
+  // echo has only started.
+  for (int i = 0; i < 20; ++i) {
+    if (keyToAnswer(e.caller, 'k') < 0 || keyToAnswer(n.caller, "46"[i % 2]) < 0) {
+      std::fprintf(stderr, "no answer to a warm-up key\n");
+      std::exit(3);
+    }
+  }
   std::vector<double> doorTimes, echoTimes;
   for (int i = 0; i < 400; ++i) {
     for (int turn = 0; turn < 2; ++turn) {

@@ -16,6 +16,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -73,6 +74,33 @@ int listenOnLoopback(int& port) {
 void noDelay(int fd) {
   int one = 1;
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+// The processor the door and the echo run on, and the one the caller's side runs on (-1: any).
+// Both programs on one and the same processor, woken from the other: each key reaches its
+// program the same way, and neither is spared or charged a move between processors, or a
+// processor in a deeper sleep, by the luck of where the system put it.
+int programsCpu = -1, callersCpu = -1;
+
+void pinTo(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+// The last two processors this benchmark may use.
+void choosePlaces() {
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+  }
+  if (cpus.size() < 2) return;
+  programsCpu = cpus[cpus.size() - 1];
+  callersCpu = cpus[cpus.size() - 2];
+  pinTo(callersCpu);
 }
 
 // The program on the line: the door, or the read-and-echo yardstick on the same kind of line.
@@ -167,6 +195,7 @@ struct Node {
     fcntl(caller, F_SETFD, FD_CLOEXEC);
     pid = fork();
     if (pid == 0) {
+      if (programsCpu >= 0) pinTo(programsCpu);
       setsid();
       if (chdir(dir.c_str()) != 0) _exit(1);
       int null = open("/dev/null", O_RDWR);
@@ -267,6 +296,7 @@ int main(int argc, char** argv) {
     }
   }
   double seconds = argc > 5 ? std::atof(argv[5]) : 10.0;
+  choosePlaces();
   signal(SIGPIPE, SIG_IGN);
   setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("| line | idle %% of one core | wake-ups a second | key to answer, door median / 99th | "
@@ -289,9 +319,12 @@ int main(int argc, char** argv) {
     idle.waitFor("\x1b[0;37m flee");
     usleep(50000);
     Node echo(k, Program::echo);
+    // Both warm up alike before anything counts: the door has just sat idle at the prompt,
+    // and its first keys would otherwise meet cold caches that the echo's warm-up spared it.
     for (int i = 0; i < 20; ++i) {
-      if (keyToAnswer(echo, 'k') < 0) {
-        std::fprintf(stderr, "%s: the echo does not answer\n", nameOf(k));
+      bool echoAnswers = keyToAnswer(echo, 'k') >= 0;
+      if (!echoAnswers || keyToAnswer(idle, "46"[i % 2]) < 0) {
+        std::fprintf(stderr, "%s: the %s does not answer\n", nameOf(k), echoAnswers ? "door" : "echo");
         return 3;
       }
     }

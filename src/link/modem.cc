@@ -25,7 +25,10 @@ bool checkCarrier() {
 
 void sendToModem(std::string_view text) {
   if (isTrue(doorInfo.localMode)) return;  // no caller on a line to send to
-  for (size_t i = 0; i < text.size(); ++i) sendCharToModem(text.substr(i, 1));
+  // The driver takes the run with a carrier test before each byte; from a byte it did not take
+  // on, the characters go one by one, which ends the door for a carrier lost or a line that
+  // takes nothing.
+  for (size_t i = platform::sendBytes(text); i < text.size(); ++i) sendCharToModem(text.substr(i, 1));
 }
 
 void sendCharToModem(std::string_view text) {

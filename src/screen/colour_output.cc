@@ -1,5 +1,8 @@
 #include "screen/colour_output.h"
 
+#include <charconv>
+#include <cstdlib>
+
 #include "caller/door_info.h"
 #include "common/colours.h"
 #include "common/number.h"
@@ -23,8 +26,9 @@ constexpr ColourPair kPairs[37] = {
 
 // The ANSI part that selects PC colour `pc` (0 to 7): "3" and its digit for the foreground, "4"
 // and its digit for the background.
-std::string colourPart(char ground, int pc) {
-  return {ground, static_cast<char>('0' + common::ansiColour(pc))};
+void appendColourPart(std::string& s, char ground, int pc) {
+  s += ground;
+  s += static_cast<char>('0' + common::ansiColour(pc));
 }
 
 // The two screens' halves of writing one piece of text.
@@ -86,21 +90,26 @@ std::string colourString(int16_t f, int16_t b) {
     g -= 8;
     bright = true;
   }
-  std::string body;
+  // Built in place: at most 14 characters, which a string holds without an allocation.
+  std::string s = "\x1b[";
   if (f == 7 && b == 0) {
-    body = "0";
+    s += '0';
   } else if (f == 0 && b == 0) {
-    body = "0;8";
+    s += "0;8";
   } else if (f == 0 && b == 7) {
-    body = "0;7";
+    s += "0;7";
   } else {
-    body = "0;";
-    if (bright) body += "1;";
-    if (blink) body += "5;";
-    if (g >= 0 && g <= 7) body += colourPart('3', g) + ";";
-    if (b >= 0 && b <= 7) body += colourPart('4', b);
+    s += "0;";
+    if (bright) s += "1;";
+    if (blink) s += "5;";
+    if (g >= 0 && g <= 7) {
+      appendColourPart(s, '3', g);
+      s += ';';
+    }
+    if (b >= 0 && b <= 7) appendColourPart(s, '4', b);
   }
-  return "\x1b[" + body + "m";
+  s += 'm';
+  return s;
 }
 
 void writeColoured(std::string_view text) {
@@ -161,8 +170,13 @@ void applyRowTwentyFiveRule(int column) {
 }
 
 void positionCursor(int16_t row, int16_t column) {
-  std::string sequence =
-      "\x1b[" + common::numberText(row) + ";" + common::numberText(column) + "H";
+  // ESC [ row ; column H, the numbers' digits without a sign, as numberText gives them.
+  char text[16] = {'\x1b', '['};
+  char* end = std::to_chars(text + 2, text + sizeof text, std::abs(static_cast<int32_t>(row))).ptr;
+  *end++ = ';';
+  end = std::to_chars(end, text + sizeof text, std::abs(static_cast<int32_t>(column))).ptr;
+  *end++ = 'H';
+  std::string_view sequence(text, static_cast<size_t>(end - text));
   link::sendToModem(sequence);
   if (!isTrue(doorInfo.directScreen)) {
     platform::writeConsoleDevice(sequence);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <deque>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/program.h"
@@ -16,8 +17,54 @@ namespace vk::platform {
 
 namespace {
 
+// What the local screen was given and the model has not taken yet: text for the console device,
+// piece by piece as it was written (a sequence cut off at the end of a piece is dropped, as
+// writeDevice does, and must not join the next piece), and cursor moves. The caller's answer goes
+// out on the line before the local mirror is brought up to date: the line does not wait for the
+// model.
+struct Backlog {
+  struct Piece {
+    size_t end = 0;            // where the device's text for this piece ends in text
+    int row = 0, column = 0;   // a cursor move when row is not 0
+  };
+  std::string text;
+  std::vector<Piece> pieces;
+};
+
+constexpr size_t kBacklogLimit = 16384;
+
+Backlog& backlog() {
+  static Backlog b;
+  return b;
+}
+
+ScreenModel& model();
+
+// A long run of output with no wait between (a whole screen file) is taken as it comes.
+void queuePiece(const Backlog::Piece& piece) {
+  Backlog& b = backlog();
+  b.pieces.push_back(piece);
+  if (b.text.size() >= kBacklogLimit || b.pieces.size() >= kBacklogLimit / 8) model();
+}
+
+// The model, with everything it was given so far; every use of the model goes through here, so
+// that it never sees the screen's changes out of order.
 ScreenModel& model() {
   static ScreenModel m;
+  Backlog& b = backlog();
+  if (!b.pieces.empty()) {
+    size_t start = 0;
+    for (const Backlog::Piece& p : b.pieces) {
+      if (p.row != 0) {
+        m.setCursor(p.row, p.column);
+      } else {
+        m.writeDevice(std::string_view(b.text).substr(start, p.end - start));
+        start = p.end;
+      }
+    }
+    b.text.clear();  // the capacity stays: no allocation per key
+    b.pieces.clear();
+  }
   return m;
 }
 
@@ -69,7 +116,10 @@ LocalTime localNow() {
 
 void setColour(int fg) { model().setColour(fg); }
 void setColour(int fg, int bg) { model().setColour(fg, bg); }
-void setCursor(int row, int column) { model().setCursor(row, column); }
+void setCursor(int row, int column) {
+  // Row 0 is the first row to the model as well; the backlog keeps 0 for "no move".
+  queuePiece({backlog().text.size(), row < 1 ? 1 : row, column});
+}
 void hideCursor() {
   model().setCursorVisible(false);
   refreshConsole();
@@ -81,7 +131,16 @@ void clearScreen() { model().clearScreen(); }
 void clearTextRegion() { model().clearTextRegion(); }
 void writeText(std::string_view text) { model().writeText(text); }
 void writeLine(std::string_view text) { model().writeLine(text); }
-void writeConsoleDevice(std::string_view text) { model().writeDevice(text); }
+void writeConsoleDevice(std::string_view text) {
+  // A long piece is never copied.
+  if (text.size() >= kBacklogLimit) {
+    model().writeDevice(text);
+    return;
+  }
+  Backlog& b = backlog();
+  b.text.append(text);
+  queuePiece({b.text.size(), 0, 0});
+}
 
 // [SECTION] Keyboard, speaker, clock
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 #include "platform/line/line.h"
 #include "platform/stop.h"
@@ -100,6 +101,72 @@ TEST(Console, OperationsReachTheModel) {
   EXPECT_EQ(screen().rowText(25), std::string(80, '#'));
   clearScreen();
   EXPECT_EQ(screen().rowText(25), std::string(80, ' '));
+  resetConsole();
+}
+
+// The console takes the device's text and cursor moves later than they are written (the line's
+// answer goes first), yet its model ends as one given each call at once, in the same order.
+TEST(Console, TheModelEndsAsIfEachCallWentStraightToIt) {
+  struct Op {
+    enum { move, device, text, readRow } kind;
+    int row = 0, column = 0;
+    std::string bytes;
+  };
+  auto many = [] {
+    std::vector<Op> ops;
+    for (int i = 0; i < 3000; ++i) {
+      ops.push_back({Op::move, 1 + i % 25, 1 + i % 80, ""});
+      ops.push_back({Op::device, 0, 0, std::string(1, static_cast<char>('a' + i % 26))});
+    }
+    return ops;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Op> ops;
+  } cases[] = {
+      {"a sequence cut at the end of a piece is dropped, not joined to the next",
+       {{Op::device, 0, 0, "\x1b[2;3"}, {Op::device, 0, 0, "HX"}}},
+      {"moves between pieces", {{Op::move, 5, 5, ""}, {Op::device, 0, 0, "A"}, {Op::move, 6, 6, ""},
+                                {Op::device, 0, 0, "\x1b[0;1;31mB"}, {Op::move, 0, 0, ""}, {Op::device, 0, 0, "C"}}},
+      {"direct text after queued moves", {{Op::device, 0, 0, "\x1b[3;3H"}, {Op::text, 0, 0, "T"},
+                                          {Op::move, 9, 70, ""}, {Op::text, 0, 0, "U"}}},
+      {"the cursor read between", {{Op::move, 7, 1, ""}, {Op::readRow, 0, 0, ""}, {Op::device, 0, 0, "\r\nV"}, {Op::readRow, 0, 0, ""}}},
+      {"more pieces than are held back", many()},
+      {"a piece longer than is held back", {{Op::move, 2, 1, ""}, {Op::device, 0, 0, std::string(20000, 'L') + "\x1b[4;4HM"}}},
+  };
+  for (const auto& c : cases) {
+    resetConsole();
+    ScreenModel direct;
+    std::vector<int> rows, directRows;
+    for (const Op& op : c.ops) {
+      switch (op.kind) {
+        case Op::move:
+          setCursor(op.row, op.column);
+          direct.setCursor(op.row, op.column);
+          break;
+        case Op::device:
+          writeConsoleDevice(op.bytes);
+          direct.writeDevice(op.bytes);
+          break;
+        case Op::text:
+          writeText(op.bytes);
+          direct.writeText(op.bytes);
+          break;
+        case Op::readRow:
+          rows.push_back(cursorRow());
+          directRows.push_back(direct.cursorRow());
+          break;
+      }
+    }
+    EXPECT_EQ(rows, directRows) << c.name;
+    for (int r = 1; r <= kRows; ++r) {
+      for (int col = 1; col <= kColumns; ++col) {
+        ASSERT_EQ(screen().cell(r, col), direct.cell(r, col)) << c.name << ", row " << r << ", column " << col;
+      }
+    }
+    EXPECT_EQ(screen().cursorRow(), direct.cursorRow()) << c.name;
+    EXPECT_EQ(screen().cursorColumn(), direct.cursorColumn()) << c.name;
+  }
   resetConsole();
 }
 

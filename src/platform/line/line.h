@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/line/line_choice.h"
 
@@ -93,6 +94,11 @@ int16_t carrierLostNow();
 /// mode 1). 1 at once when no port is open.
 int16_t sendByte(uint8_t byte);
 
+/// Sends the bytes in turn, each as sendByte does after a carrier test as carrierLost makes;
+/// stops before the first byte whose test finds the carrier gone, or at the first whose send
+/// gave up. The number of bytes on their way.
+size_t sendBytes(std::string_view bytes);
+
 /// Nonzero when a received byte is waiting.
 int16_t byteWaiting();
 
@@ -106,8 +112,8 @@ void closePort();
 
 /// The descriptor the line's bytes arrive on, -1 when no port is open.
 int lineFd();
-/// The descriptor they leave by when it is another one (standard output), else -1: waits watch it
-/// for the far end going.
+/// The descriptor they leave by when it is another one on another file (standard output to a
+/// pipe, say), else -1: waits watch it for the far end going.
 int lineOutFd();
 
 /// Tells the driver that a wait just saw the line readable and not hung up: as good as a look at

@@ -362,6 +362,7 @@ LineOpenResult openLine(const LineChoice& choice) {
       }
       useHandedDown(fresh, STDIN_FILENO, true, false);
       useHandedDown(fresh, STDOUT_FILENO, false, true);
+      fresh.outIsIn = sameFile(fresh.fd, fresh.outFd);
       takeTerminal(fresh, STDIN_FILENO);
       break;
     }

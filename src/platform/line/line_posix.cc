@@ -53,9 +53,8 @@ std::string* sendSink = nullptr;
 
 // True when the far end has gone, as far as one look without waiting can tell. A look that
 // finds it gone is never forgotten: the carrier does not come back within a call.
-bool farEndGone() {
+bool farEndGone(long now) {
   if (line.hungUp) return true;
-  long now = coarseMillis();
   if (now == line.lastLook) return false;
   line.lastLook = now;
   if (line.modemLines) {
@@ -69,7 +68,7 @@ bool farEndGone() {
   // which a hang-up takes away). A socket's peer that shut its side down is gone as well.
   pollfd ps[2] = {{line.fd, static_cast<short>(line.socket ? POLLRDHUP : 0), 0},
                   {line.outFd, static_cast<short>(line.outSocket ? POLLRDHUP : 0), 0}};
-  nfds_t n = line.outFd != line.fd ? 2 : 1;
+  nfds_t n = line.outFd != line.fd && !line.outIsIn ? 2 : 1;
   if (poll(ps, n, 0) > 0) {
     for (nfds_t i = 0; i < n; ++i) {
       if (ps[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) line.hungUp = true;
@@ -110,7 +109,7 @@ bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       // Flow control or a full transmitter: wait until it drains, watching the carrier.
       waited = true;
-      if (line.carrierMode == 1 && farEndGone()) {
+      if (line.carrierMode == 1 && farEndGone(coarseMillis())) {
         line.gaveUp = true;
         ok = false;
         break;
@@ -168,22 +167,26 @@ void setCallerUtf8(bool on) {
 int16_t carrierLost() {
   ++counts.carrierTests;
   if (line.fd < 0) return 0;
-  return farEndGone() ? 1 : 0;
+  return farEndGone(coarseMillis()) ? 1 : 0;
 }
 
 int16_t carrierLostNow() {
   if (line.fd < 0) return 0;
   line.lastLook = -1;
-  return farEndGone() ? 1 : 0;
+  return farEndGone(coarseMillis()) ? 1 : 0;
 }
 
-int16_t sendByte(uint8_t byte) {
+namespace {
+
+// The byte into what goes out; false when the line gave up. `wrote` is set when the collected
+// bytes went to the device.
+bool putByte(uint8_t byte, bool& wrote) {
   ++counts.sends;
   if (line.fd < 0) {
     if (sendSink) *sendSink += static_cast<char>(byte);
-    return 1;
+    return true;
   }
-  if (line.gaveUp) return 0;
+  if (line.gaveUp) return false;
   if (line.utf8) {
     // UTF-8 never holds the byte 255, so telnet has nothing to double in it.
     common::appendCp437AsUtf8(byte, line.out);
@@ -192,8 +195,50 @@ int16_t sendByte(uint8_t byte) {
   } else {
     line.out += static_cast<char>(byte);
   }
-  if (line.out.size() >= kOutputChunk && !writeOut()) return 0;
-  return 1;
+  if (line.out.size() < kOutputChunk) return true;
+  wrote = true;
+  return writeOut();
+}
+
+}  // namespace
+
+int16_t sendByte(uint8_t byte) {
+  bool wrote = false;
+  return putByte(byte, wrote) ? 1 : 0;
+}
+
+size_t sendBytes(std::string_view bytes) {
+  // One reading of the clock serves the carrier looks of the whole run, until the device is
+  // written to: nothing else between two bytes takes any time.
+  long now = line.fd >= 0 ? coarseMillis() : 0;
+  for (size_t i = 0; i < bytes.size();) {
+    ++counts.carrierTests;
+    if (line.fd >= 0 && farEndGone(now)) return i;
+    // Bytes that go out as they are (for telnet, all but the byte 255, which it doubles), up to
+    // the end of the piece of output: the carrier tests before each of them find what this one
+    // found, at the same reading of the clock and with nothing in between, and each goes on its
+    // way as this one does.
+    size_t n = 0;
+    if (line.fd >= 0 && !line.gaveUp && !line.utf8 && line.out.size() < kOutputChunk) {
+      n = std::min(bytes.size() - i, kOutputChunk - line.out.size());
+      if (line.telnet) n = std::min(n, bytes.substr(i, n).find('\xFF'));
+    }
+    if (n > 0) {
+      counts.carrierTests += static_cast<long>(n) - 1;
+      counts.sends += static_cast<long>(n);
+      line.out.append(bytes.substr(i, n));
+      i += n;
+      if (line.out.size() < kOutputChunk) continue;
+      if (!writeOut()) return i - 1;  // the last byte is the one whose send gave up
+      now = coarseMillis();
+      continue;
+    }
+    bool wrote = false;
+    if (!putByte(static_cast<uint8_t>(bytes[i]), wrote)) return i;
+    ++i;
+    if (wrote) now = coarseMillis();
+  }
+  return bytes.size();
 }
 
 bool flushLineOutput() {
@@ -276,7 +321,7 @@ void closePort() {
 
 int lineFd() { return line.fd; }
 
-int lineOutFd() { return line.outFd != line.fd ? line.outFd : -1; }
+int lineOutFd() { return line.outFd != line.fd && !line.outIsIn ? line.outFd : -1; }
 
 void noteLineAlive() {
   if (line.fd >= 0 && !line.hungUp && !line.modemLines) line.lastLook = coarseMillis();

@@ -15,6 +15,10 @@ namespace vk::platform::lines {
 struct Line {
   int fd = -1;     // where bytes arrive (and leave, but for standard output)
   int outFd = -1;  // where bytes leave
+  // outFd is another descriptor for the same file as fd (standard input and output on one
+  // terminal or one socket): whatever happens to the one happens to the other, and a look at fd
+  // serves both.
+  bool outIsIn = false;
   bool ownsFd = false, ownsOutFd = false;  // opened by the door, so closed by it at the end
   bool socket = false, outSocket = false;  // sent and received without blocking, per call
   bool modemLines = false;  // the device reports carrier detect

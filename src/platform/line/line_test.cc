@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -158,6 +159,56 @@ TEST(SerialPort, HeldUpSendGivesUpWhenTheCarrierGoes) {
   EXPECT_EQ(result, 0) << "after " << sent << " bytes";
   EXPECT_EQ(sendByte('y'), 0);
   EXPECT_NE(carrierLost(), 0);
+}
+
+// A run of bytes: each after a carrier test, up to the first the line cannot take.
+TEST(SerialPort, ARunOfBytesStopsWhereTheLineDoes) {
+  std::string run;
+  for (int i = 0; i < 1300; ++i) run += static_cast<char>(i * 7);  // over two pieces of output
+  enum class Then { nothing, hangUp, holdUpAndHangUp };
+  struct Case {
+    const char* name;
+    Then then;
+    size_t bytes;
+    bool allTaken;
+  } cases[] = {
+      {"a line that is there takes it all", Then::nothing, run.size(), true},
+      {"a line that has gone takes nothing", Then::hangUp, 3, false},
+      {"a line held up that goes stops the run", Then::holdUpAndHangUp, 10000000, false},
+  };
+  for (const auto& c : cases) {
+    OpenLine line(19200, 1);
+    ASSERT_TRUE(line.result.ok);
+    std::thread hangUp;
+    if (c.then == Then::hangUp) {
+      line.pty.hangUp();
+      usleep(10000);  // past the tick that the last look at the carrier holds for
+    } else if (c.then == Then::holdUpAndHangUp) {
+      line.pty.send("\x13");  // XOFF
+      usleep(20000);
+      hangUp = std::thread([&] {
+        usleep(200000);
+        line.pty.hangUp();
+      });
+    }
+    std::string bytes = c.then == Then::nothing ? run : std::string(c.bytes, 'x');
+    resetDriverCounts();
+    size_t taken = sendBytes(bytes);
+    if (hangUp.joinable()) hangUp.join();
+    EXPECT_EQ(taken == bytes.size(), c.allTaken) << c.name << ": " << taken;
+    // A carrier test and a send for every byte taken; at most one send more, of the byte the
+    // line gave up on.
+    EXPECT_GE(driverCounts().carrierTests, static_cast<long>(taken)) << c.name;
+    EXPECT_GE(driverCounts().sends, static_cast<long>(taken)) << c.name;
+    EXPECT_LE(driverCounts().sends, static_cast<long>(taken) + 1) << c.name;
+    if (c.allTaken) {
+      ASSERT_TRUE(flushLineOutput());
+      EXPECT_EQ(line.pty.receiveExactly(run.size()), run) << c.name;
+    } else {
+      EXPECT_EQ(sendBytes("y"), 0u) << c.name;
+      EXPECT_NE(carrierLost(), 0) << c.name;
+    }
+  }
 }
 
 TEST(SerialPort, CloseRestoresTheSettings) {
@@ -340,6 +391,92 @@ TEST(Lines, TelnetOnASocket) {
 
 // A serial descriptor handed down (here a pseudo-terminal): raw for the visit, as it was after,
 // and still open.
+// A run of bytes on telnet: each byte 255 doubled, wherever it falls in the run or the output.
+TEST(Lines, TelnetDoublesTheByte255InARun) {
+  std::string long1(600, 'x'), long2(600, 'y');
+  long1[511] = '\xFF';
+  long2[512] = '\xFF';
+  for (std::string run : {std::string("\xFF"), std::string("a\xFF"), std::string("\xFF" "b"),
+                          std::string("a\xFF\xFF" "b"), long1, long2}) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_TRUE(openLine(LineChoice{LineKind::inheritedSocket, pair[0], "", true}).ok);
+    EXPECT_EQ(sendBytes(run), run.size());
+    flushLineOutput();
+    std::string doubled;
+    for (char c : run) doubled += c == '\xFF' ? std::string("\xFF\xFF") : std::string(1, c);
+    EXPECT_EQ(readAll(pair[1], 6 + doubled.size()), "\xFF\xFB\x01\xFF\xFB\x03" + doubled) << run.size();
+    closePort();
+    close(pair[0]);
+    close(pair[1]);
+  }
+}
+
+// Standard input and output on one socket or one terminal are watched once; on two files,
+// each. Either way the far end going is noticed by a wait and the carrier test after it.
+TEST(Lines, StandardStreamsAreWatchedOncePerFile) {
+  enum class Streams { oneSocket, oneTerminal, socketAndPipe };
+  struct Case {
+    const char* name;
+    Streams streams;
+    bool outWatched;
+  } cases[] = {
+      {"one socket", Streams::oneSocket, false},
+      {"one terminal", Streams::oneTerminal, false},
+      {"a socket in, a pipe out", Streams::socketAndPipe, true},
+  };
+  for (const auto& c : cases) {
+    int pair[2], pipeFds[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    PtyPair pty;
+    int in = pair[0], out = pair[0];
+    if (c.streams == Streams::oneTerminal) in = out = open(pty.linePath().c_str(), O_RDWR | O_NOCTTY);
+    if (c.streams == Streams::socketAndPipe) {
+      ASSERT_EQ(pipe(pipeFds), 0);
+      out = pipeFds[1];
+    }
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t child = fork();
+    if (child == 0) {
+      // The child holds nothing of the far ends, or their going would not be seen.
+      for (int fd : {pair[1], pipeFds[0], report[0], pty.callerFd()}) {
+        if (fd >= 0) close(fd);
+      }
+      dup2(in, STDIN_FILENO);
+      dup2(out, STDOUT_FILENO);
+      char watched = 'x', noticed = 'x';
+      if (openLine(LineChoice{LineKind::standardStreams, -1, "", false}).ok) {
+        watched = lineOutFd() >= 0 ? 'w' : '-';
+        (void)!write(report[1], &watched, 1);
+        waitForInput(3000);
+        usleep(5000);  // past the tick of the last look at the carrier
+        noticed = carrierLost() != 0 ? 'h' : '-';
+      }
+      (void)!write(report[1], &noticed, 1);
+      _exit(0);
+    }
+    close(report[1]);
+    char watched = 0, noticed = 0;
+    ASSERT_EQ(read(report[0], &watched, 1), 1) << c.name;
+    EXPECT_EQ(watched, c.outWatched ? 'w' : '-') << c.name;
+    // The far end goes: the caller's socket or terminal, or the pipe's reader.
+    if (c.streams == Streams::oneSocket) close(pair[1]);
+    if (c.streams == Streams::oneTerminal) {
+      close(in);
+      pty.hangUp();
+    }
+    if (c.streams == Streams::socketAndPipe) close(pipeFds[0]);
+    ASSERT_EQ(read(report[0], &noticed, 1), 1) << c.name;
+    EXPECT_EQ(noticed, 'h') << c.name;
+    waitpid(child, nullptr, 0);
+    close(report[0]);
+    for (int fd : {pair[0], pair[1], pipeFds[0], pipeFds[1]}) {
+      if (fd >= 0) close(fd);
+    }
+  }
+}
+
 TEST(Lines, AnInheritedSerialDevice) {
   PtyPair pty;
   int fd = ::open(pty.linePath().c_str(), O_RDWR | O_NOCTTY);
@@ -415,6 +552,7 @@ TEST(Lines, RefusedOpensSayWhy) {
 TEST(SerialPort, NoPortOpen) {
   EXPECT_EQ(carrierLost(), 0);
   EXPECT_EQ(sendByte('x'), 1);
+  EXPECT_EQ(sendBytes("xyz"), 3u);
   EXPECT_EQ(byteWaiting(), 0);
   EXPECT_EQ(readByte(), 0);
   closePort();

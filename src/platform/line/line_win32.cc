@@ -461,6 +461,13 @@ int16_t sendByte(uint8_t byte) {
   return 1;
 }
 
+size_t sendBytes(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (carrierLost() != 0 || sendByte(static_cast<uint8_t>(bytes[i])) == 0) return i;
+  }
+  return bytes.size();
+}
+
 bool flushLineOutput() {
   if (!isOpen() || line.out_.empty()) return true;
   return writeOut();
