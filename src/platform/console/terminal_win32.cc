@@ -462,10 +462,6 @@ void useKeyboard(HANDLE in) {
   handles.emptyAt = -1;
 }
 
-// The console's input queue is asked how many events wait before every read (readKeys), which
-// costs no read that finds nothing: what a wait found needs no note.
-void noteKeyboardWait(bool reported) { (void)reported; }
-
 void giveBack() {
   if (handles.in) SetConsoleMode(handles.in, handles.savedInMode | ENABLE_EXTENDED_FLAGS);
   if (handles.took && !handles.vt) {
