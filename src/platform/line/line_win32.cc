@@ -353,9 +353,17 @@ void pipeReaderThread(std::shared_ptr<lines::PipeReader> reader, HANDLE in) {
   for (;;) {
     DWORD n = 0;
     bool ok = ReadFile(in, buf, sizeof buf, &n, nullptr) != 0;
+    // A read of nothing is a write of nothing from the far side where the pipe is still there
+    // (a pipe of the system's answers a look then), and the end elsewhere: under Wine a pipe of
+    // the host's gives a read of nothing at its end, and answers no look (ERROR_NOT_SUPPORTED),
+    // as a file does; a pipe of the system's that has ended fails the look (ERROR_BROKEN_PIPE).
+    if (ok && n == 0) {
+      DWORD waiting = 0;
+      if (PeekNamedPipe(in, nullptr, 0, nullptr, &waiting, nullptr)) continue;
+    }
     std::lock_guard<std::mutex> hold(reader->lock);
     if (!ok || n == 0) {
-      // The pipe's end: a broken pipe on Windows, a read of nothing under Wine.
+      // The pipe's end: a broken pipe, or a read of nothing that no pipe still there explains.
       reader->ended = true;
       SetEvent(reader->event);
       return;

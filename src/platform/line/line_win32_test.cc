@@ -1,6 +1,6 @@
 // The Windows line driver: a serial device behind the system's calls that tests replace (its
 // carrier, its settings, DTR), with a pipe of the test's own for the bytes; handed-down and
-// connected sockets.
+// connected sockets; standard input and output on pipes.
 #include "platform/line/line.h"
 
 #include <winsock2.h>
@@ -308,6 +308,51 @@ TEST_F(SerialDevice, RefusedOpensSayWhy) {
   EXPECT_EQ(r.device, "\\\\.\\COM7");
   EXPECT_FALSE(r.reason.empty());
   EXPECT_EQ(lineFd(), -1);
+}
+
+// [SECTION] Standard input and output on pipes
+
+TEST(Pipes, AWriteOfNothingIsNoEnd) {
+  // Standard input a pipe in message mode, whose write of nothing the reader gets as a read of
+  // nothing (as any pipe's on Windows).
+  std::wstring name = L"\\\\.\\pipe\\vkarena-stdin-test-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE writer = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                   nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  HANDLE reader = CreateFileW(name.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  ASSERT_TRUE(SetNamedPipeHandleState(reader, &mode, nullptr, nullptr));
+  HANDLE outRead = nullptr, outWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&outRead, &outWrite, nullptr, 1 << 16));
+  HANDLE savedIn = GetStdHandle(STD_INPUT_HANDLE), savedOut = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, reader);
+  SetStdHandle(STD_OUTPUT_HANDLE, outWrite);
+  LineChoice c;
+  c.kind = LineKind::standardStreams;
+  LineOpenResult r = openLine(c);
+  SetStdHandle(STD_INPUT_HANDLE, savedIn);
+  SetStdHandle(STD_OUTPUT_HANDLE, savedOut);
+  ASSERT_TRUE(r.ok) << r.reason;
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(writer, "", 0, &n, nullptr));
+  Sleep(100);
+  EXPECT_EQ(carrierLostNow(), 0) << "a write of nothing ended the visit";
+  ASSERT_TRUE(WriteFile(writer, "ab", 2, &n, nullptr));
+  std::string got;
+  auto start = Clock::now();
+  while (got.size() < 2 && millisSince(start) < 2000) {
+    waitForInput(500);
+    while (byteWaiting()) got += static_cast<char>(readByte());
+  }
+  EXPECT_EQ(got, "ab");
+  CloseHandle(writer);  // the far side goes: that is the end
+  start = Clock::now();
+  while (carrierLostNow() == 0 && millisSince(start) < 2000) waitForInput(500);
+  EXPECT_EQ(carrierLostNow(), 1);
+  closePort();
+  CloseHandle(outRead);
+  CloseHandle(outWrite);
 }
 
 // [SECTION] Sockets
