@@ -42,8 +42,8 @@ HANDLE openOverlapped(const std::wstring& path) {
 
 CommCalls systemCommCalls() {
   return CommCalls{openOverlapped, GetCommModemStatus, GetCommState, SetCommState, GetCommTimeouts,
-                   SetCommTimeouts, EscapeCommFunction, SetCommMask, WaitCommEvent, PurgeComm,
-                   ClearCommError};
+                   SetCommTimeouts, EscapeCommFunction, GetCommMask, SetCommMask, WaitCommEvent,
+                   PurgeComm, ClearCommError};
 }
 
 CommCalls& commCalls() {
@@ -123,6 +123,14 @@ void collectCommRead() {
   if (GetLastError() == ERROR_IO_INCOMPLETE) return;
   c.readPending = false;
   line.hungUp = true;
+}
+
+// The device's event mask as it was before the door set its own.
+void putMaskBack() {
+  lines::Comm& c = line.comm;
+  if (!c.maskSet) return;
+  lines::commCalls().setMask(c.handle, c.maskSaved ? c.savedMask : 0);
+  c.maskSet = false;
 }
 
 // Starts a wait for the carrier to change, on a device with modem lines.
@@ -530,13 +538,14 @@ void closePort() {
     case Kind::comm: {
       lines::Comm& c = line.comm;
       if (c.overlapped) CancelIo(c.handle);
+      putMaskBack();
       if (c.restore) {
-        // The device's settings as they were, but DTR stays up: the BBS decides about the call.
+        // The device's settings as they were. The door's own port keeps DTR up, though: the
+        // BBS decides about the call. A handle handed down is the BBS's, DTR as it had it.
         DCB back = c.savedDcb;
-        if (back.fDtrControl == DTR_CONTROL_DISABLE) back.fDtrControl = DTR_CONTROL_ENABLE;
+        if (c.owned && back.fDtrControl == DTR_CONTROL_DISABLE) back.fDtrControl = DTR_CONTROL_ENABLE;
         lines::commCalls().setState(c.handle, &back);
         lines::commCalls().setTimeouts(c.handle, &c.savedTimeouts);
-        lines::commCalls().setMask(c.handle, 0);
       }
       // The status wait shares the read's event.
       for (OVERLAPPED* ov : {&c.readOv, &c.writeOv}) {

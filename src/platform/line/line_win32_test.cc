@@ -1,6 +1,7 @@
 // The Windows line driver: a serial device behind the system's calls that tests replace (its
-// carrier, its settings, DTR), with a pipe of the test's own for the bytes; handed-down and
-// connected sockets; standard input and output on pipes.
+// carrier, its settings, DTR, its event mask), with a pipe of the test's own for the bytes,
+// or the NUL device as one handed down for synchronous use; handed-down and connected
+// sockets; standard input and output on pipes.
 #include "platform/line/line.h"
 
 #include <winsock2.h>
@@ -42,6 +43,8 @@ struct FakeDevice {
   COMMTIMEOUTS timeouts{};
   std::vector<COMMTIMEOUTS> timeoutsSet;
   std::vector<DWORD> escapes;
+  DWORD mask = 0;
+  std::vector<DWORD> masksSet;
   std::atomic<OVERLAPPED*> statusWait{nullptr};
   DWORD* statusMask = nullptr;
 };
@@ -90,7 +93,22 @@ BOOL WINAPI fakeEscape(HANDLE, DWORD what) {
   device->escapes.push_back(what);
   return TRUE;
 }
-BOOL WINAPI fakeSetMask(HANDLE, DWORD) { return TRUE; }
+BOOL WINAPI fakeGetMask(HANDLE, LPDWORD mask) {
+  *mask = device->mask;
+  return TRUE;
+}
+// Ends the status wait under way, as the device does when its event mask changes.
+void endStatusWait(OVERLAPPED* ov) {
+  if (device->statusMask) *device->statusMask = 0;
+  ov->Internal = 0;
+  SetEvent(ov->hEvent);
+}
+BOOL WINAPI fakeSetMask(HANDLE, DWORD mask) {
+  device->mask = mask;
+  device->masksSet.push_back(mask);
+  if (OVERLAPPED* ov = device->statusWait.exchange(nullptr)) endStatusWait(ov);
+  return TRUE;
+}
 // A wait for the carrier that stays under way until the test changes the carrier.
 BOOL WINAPI fakeWaitEvent(HANDLE, LPDWORD mask, LPOVERLAPPED ov) {
   ov->Internal = 0x103;  // STATUS_PENDING
@@ -115,14 +133,28 @@ class SerialDevice : public ::testing::Test {
     fake.timeouts.ReadTotalTimeoutConstant = 1234;
     saved = lines::commCalls();
     lines::commCalls() = lines::CommCalls{fakeOpen,        fakeModemStatus, fakeGetState, fakeSetState,
-                                          fakeGetTimeouts, fakeSetTimeouts, fakeEscape,   fakeSetMask,
-                                          fakeWaitEvent,   fakePurge,       fakeClearError};
+                                          fakeGetTimeouts, fakeSetTimeouts, fakeEscape,   fakeGetMask,
+                                          fakeSetMask,     fakeWaitEvent,   fakePurge,    fakeClearError};
   }
   void TearDown() override {
     closePort();
     lines::commCalls() = saved;
     if (fake.testEnd != INVALID_HANDLE_VALUE) CloseHandle(fake.testEnd);
+    if (handedDown != INVALID_HANDLE_VALUE) CloseHandle(handedDown);
     device = nullptr;
+  }
+  // The BBS hands down a device it opened for synchronous use (DOOR32.SYS comm type 1): here
+  // the NUL device, a character device whose read takes nothing and no error, as an idle port's
+  // does.
+  void openHandedDown() {
+    handedDown = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handedDown, INVALID_HANDLE_VALUE);
+    LineChoice c;
+    c.kind = LineKind::inheritedDevice;
+    c.handle = static_cast<int>(reinterpret_cast<intptr_t>(handedDown));
+    c.handleText = std::to_string(c.handle);
+    LineOpenResult r = openLine(c);
+    ASSERT_TRUE(r.ok) << r.reason;
   }
   // Opens COM2 at 19200 bit/s, 8N1, with both kinds of flow control.
   void open(int16_t flow = 3) {
@@ -161,6 +193,7 @@ class SerialDevice : public ::testing::Test {
   }
   FakeDevice fake;
   lines::CommCalls saved{};
+  HANDLE handedDown = INVALID_HANDLE_VALUE;
 };
 
 TEST_F(SerialDevice, OpensWithTheDropFilesSettings) {
@@ -277,6 +310,29 @@ TEST_F(SerialDevice, ADeviceThatHadDtrOffKeepsItOnWhenTheDoorEnds) {
   open();
   closePort();
   EXPECT_EQ(fake.statesSet.back().fDtrControl, static_cast<DWORD>(DTR_CONTROL_ENABLE));
+  for (DWORD e : fake.escapes) EXPECT_NE(e, static_cast<DWORD>(CLRDTR));
+}
+
+TEST_F(SerialDevice, ClosingPutsTheDevicesEventMaskBack) {
+  fake.mask = EV_BREAK | EV_ERR;
+  open();
+  ASSERT_FALSE(fake.masksSet.empty());
+  EXPECT_EQ(fake.masksSet.front(), static_cast<DWORD>(EV_RLSD));
+  closePort();
+  EXPECT_EQ(fake.mask, static_cast<DWORD>(EV_BREAK | EV_ERR));
+}
+
+TEST_F(SerialDevice, AHandedDownDeviceIsGivenBackAsTheBbsHadIt) {
+  fake.state.fDtrControl = DTR_CONTROL_DISABLE;
+  fake.mask = EV_RXCHAR | EV_ERR;
+  openHandedDown();
+  EXPECT_TRUE(fake.masksSet.empty()) << "a mask set on a device whose events nobody waits for";
+  closePort();
+  ASSERT_FALSE(fake.statesSet.empty());
+  const DCB& back = fake.statesSet.back();
+  EXPECT_EQ(back.fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
+  EXPECT_EQ(back.BaudRate, 2400u);
+  EXPECT_EQ(fake.mask, static_cast<DWORD>(EV_RXCHAR | EV_ERR));
   for (DWORD e : fake.escapes) EXPECT_NE(e, static_cast<DWORD>(CLRDTR));
 }
 
