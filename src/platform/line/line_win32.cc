@@ -125,6 +125,17 @@ void collectCommRead() {
   line.hungUp = true;
 }
 
+// Waits for an operation under way that was cancelled to end: until then the system may still
+// write into its OVERLAPPED and its buffer. The read and the status wait share one event,
+// which the other's end may have set: the operation's own state tells.
+void waitEnded(OVERLAPPED& ov) {
+  while (!HasOverlappedIoCompleted(&ov)) {
+    ResetEvent(ov.hEvent);
+    if (HasOverlappedIoCompleted(&ov)) break;
+    WaitForSingleObject(ov.hEvent, INFINITE);
+  }
+}
+
 // The device's event mask as it was before the door set its own.
 void putMaskBack() {
   lines::Comm& c = line.comm;
@@ -223,7 +234,8 @@ long writeSome(const char* data, size_t size, Clock::time_point deadline) {
         if (GetLastError() != ERROR_IO_INCOMPLETE) return -1;
         line.lastLook = -1;
         if ((line.carrierMode == 1 && farEndGone()) || stopRequested() || Clock::now() > deadline) {
-          CancelIo(c.handle);
+          // This write only: the read and the status wait under way go on.
+          CancelIoEx(c.handle, &c.writeOv);
           GetOverlappedResult(c.handle, &c.writeOv, &n, TRUE);
           if (line.carrierMode == 1 && line.hungUp) line.gaveUp = true;
           if (stopRequested()) serviceStop();
@@ -537,7 +549,17 @@ void closePort() {
       break;
     case Kind::comm: {
       lines::Comm& c = line.comm;
-      if (c.overlapped) CancelIo(c.handle);
+      // What is under way ends before its buffers, its events and the state go: the status
+      // wait (the device's own mask back ends it, as any new mask does), then the read.
+      if (c.statusPending) {
+        putMaskBack();
+        CancelIoEx(c.handle, &c.statusOv);
+        waitEnded(c.statusOv);
+      }
+      if (c.readPending) {
+        CancelIoEx(c.handle, &c.readOv);
+        waitEnded(c.readOv);
+      }
       putMaskBack();
       if (c.restore) {
         // The device's settings as they were. The door's own port keeps DTR up, though: the

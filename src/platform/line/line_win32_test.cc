@@ -47,6 +47,9 @@ struct FakeDevice {
   std::vector<DWORD> masksSet;
   std::atomic<OVERLAPPED*> statusWait{nullptr};
   DWORD* statusMask = nullptr;
+  bool statusWaitEndsLate = false;  // a new mask ends the wait under way a moment later
+  std::thread lateEnd;
+  std::atomic<bool> statusWaitEnded{false};
 };
 
 FakeDevice* device = nullptr;
@@ -101,12 +104,22 @@ BOOL WINAPI fakeGetMask(HANDLE, LPDWORD mask) {
 void endStatusWait(OVERLAPPED* ov) {
   if (device->statusMask) *device->statusMask = 0;
   ov->Internal = 0;
+  device->statusWaitEnded = true;
   SetEvent(ov->hEvent);
 }
 BOOL WINAPI fakeSetMask(HANDLE, DWORD mask) {
   device->mask = mask;
   device->masksSet.push_back(mask);
-  if (OVERLAPPED* ov = device->statusWait.exchange(nullptr)) endStatusWait(ov);
+  if (OVERLAPPED* ov = device->statusWait.exchange(nullptr)) {
+    if (device->statusWaitEndsLate) {
+      device->lateEnd = std::thread([ov] {
+        Sleep(100);
+        endStatusWait(ov);
+      });
+    } else {
+      endStatusWait(ov);
+    }
+  }
   return TRUE;
 }
 // A wait for the carrier that stays under way until the test changes the carrier.
@@ -138,6 +151,7 @@ class SerialDevice : public ::testing::Test {
   }
   void TearDown() override {
     closePort();
+    if (fake.lateEnd.joinable()) fake.lateEnd.join();
     lines::commCalls() = saved;
     if (fake.testEnd != INVALID_HANDLE_VALUE) CloseHandle(fake.testEnd);
     if (handedDown != INVALID_HANDLE_VALUE) CloseHandle(handedDown);
@@ -320,6 +334,14 @@ TEST_F(SerialDevice, ClosingPutsTheDevicesEventMaskBack) {
   EXPECT_EQ(fake.masksSet.front(), static_cast<DWORD>(EV_RLSD));
   closePort();
   EXPECT_EQ(fake.mask, static_cast<DWORD>(EV_BREAK | EV_ERR));
+}
+
+TEST_F(SerialDevice, ClosingWaitsForTheWaitUnderWayToEnd) {
+  open();
+  ASSERT_NE(fake.statusWait.load(), nullptr);
+  fake.statusWaitEndsLate = true;
+  closePort();
+  EXPECT_TRUE(fake.statusWaitEnded) << "the close went on while the system could still write into the wait's state";
 }
 
 TEST_F(SerialDevice, AHandedDownDeviceIsGivenBackAsTheBbsHadIt) {
