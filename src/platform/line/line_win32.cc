@@ -226,14 +226,19 @@ long writeSome(const char* data, size_t size, Clock::time_point deadline) {
       if (WriteFile(c.handle, data, piece, &n, &c.writeOv)) return static_cast<long>(n);
       if (GetLastError() != ERROR_IO_PENDING) return -1;
       // Flow control or a slow line: the write goes on while the carrier and a stop are
-      // watched.
+      // watched, and the deadline.
       for (;;) {
         HANDLE hs[2] = {c.writeOv.hEvent, stopWakeEvent()};
-        WaitForMultipleObjects(hs[1] ? 2 : 1, hs, FALSE, kSendLookMillis);
+        DWORD look = kSendLookMillis;
+        if (deadline != Clock::time_point::max()) {
+          auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+          look = left <= 0 ? 0 : left < static_cast<long long>(look) ? static_cast<DWORD>(left) : look;
+        }
+        WaitForMultipleObjects(hs[1] ? 2 : 1, hs, FALSE, look);
         if (GetOverlappedResult(c.handle, &c.writeOv, &n, FALSE)) return static_cast<long>(n);
         if (GetLastError() != ERROR_IO_INCOMPLETE) return -1;
         line.lastLook = -1;
-        if ((line.carrierMode == 1 && farEndGone()) || stopRequested() || Clock::now() > deadline) {
+        if ((line.carrierMode == 1 && farEndGone()) || stopRequested() || Clock::now() >= deadline) {
           // This write only: the read and the status wait under way go on.
           CancelIoEx(c.handle, &c.writeOv);
           GetOverlappedResult(c.handle, &c.writeOv, &n, TRUE);
