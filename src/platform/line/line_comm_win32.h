@@ -21,7 +21,9 @@ struct CommCalls {
   BOOL(WINAPI* setMask)(HANDLE, DWORD);  // a new mask ends a wait for an event under way
   BOOL(WINAPI* waitEvent)(HANDLE, LPDWORD, LPOVERLAPPED);
   BOOL(WINAPI* purge)(HANDLE, DWORD);
-  BOOL(WINAPI* clearError)(HANDLE, LPDWORD, LPCOMSTAT);  // fails once the device has gone
+  // Clears a line error (and with it the abort of every read and write that fAbortOnError
+  // makes of one); fails once the device has gone, and where a driver does not do it.
+  BOOL(WINAPI* clearError)(HANDLE, LPDWORD, LPCOMSTAT);
 };
 
 /// The calls in use; the system's own unless a test set others.

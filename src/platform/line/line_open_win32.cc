@@ -273,6 +273,14 @@ void useComm(Line& l, HANDLE h, bool owned) {
   c.savedDcb.DCBlength = sizeof c.savedDcb;
   c.restore = calls.getState(h, &c.savedDcb) && calls.getTimeouts(h, &c.savedTimeouts);
   c.maskSaved = calls.getMask(h, &c.savedMask) != 0;
+  if (c.restore && c.savedDcb.fAbortOnError) {
+    // With it one framing error, overrun or break fails every read and write until the error is
+    // cleared: the door clears line errors as they come instead (the BBS's setting comes back
+    // with the rest at the end).
+    DCB d = c.savedDcb;
+    d.fAbortOnError = FALSE;
+    calls.setState(h, &d);
+  }
   COMMTIMEOUTS t{};
   if (c.overlapped) {
     t.ReadIntervalTimeout = kReadIntervalMillis;  // a read waits for a byte, and ends at a pause

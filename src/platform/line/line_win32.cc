@@ -69,8 +69,10 @@ constexpr int kClosingFlushMillis = 40;
 // How long a send that waits for the line waits between looks at the carrier and a stop.
 constexpr DWORD kSendLookMillis = 100;
 // How often the wait looks at a serial device handed down for synchronous use, which has no
-// event to wait on.
+// event to wait on (nor has a device whose read could not be started).
 constexpr DWORD kSyncPollMillis = 20;
+// Reads one look starts again at most after a line error aborted them.
+constexpr int kAbortedReadRetries = 3;
 
 DriverCounts counts;
 std::string* sendSink = nullptr;
@@ -81,9 +83,21 @@ bool isOpen() { return line.kind != Kind::none; }
 
 // [SECTION] Serial devices
 
+// After a read or a write of the device failed with `err`: true when a line error (a framing
+// error, an overrun, a break) aborted it, as a device with fAbortOnError set does, and the
+// error is cleared, so that the device goes on. A BBS's setting is cleared at the start (see
+// useComm), but a device may abort before that or set it again.
+bool clearedAbort(DWORD err) {
+  if (err != ERROR_OPERATION_ABORTED) return false;
+  DWORD errors = 0;
+  COMSTAT status{};
+  return lines::commCalls().clearError(line.comm.handle, &errors, &status) != 0;
+}
+
 // Starts the next read of the device, and takes what reads finished at once.
 void startCommRead() {
   lines::Comm& c = line.comm;
+  int aborted = 0;
   while (!c.readPending && !line.hungUp) {
     ResetEvent(c.readOv.hEvent);
     DWORD got = 0;
@@ -106,6 +120,10 @@ void startCommRead() {
       c.readPending = true;
       return;
     }
+    if (clearedAbort(err)) {
+      if (++aborted < kAbortedReadRetries) continue;
+      return;  // tried again at the next look
+    }
     line.hungUp = true;  // the device has gone
   }
 }
@@ -120,9 +138,10 @@ void collectCommRead() {
     c.arrived.append(c.readBuf, got);
     return;
   }
-  if (GetLastError() == ERROR_IO_INCOMPLETE) return;
+  DWORD err = GetLastError();
+  if (err == ERROR_IO_INCOMPLETE) return;
   c.readPending = false;
-  line.hungUp = true;
+  if (!clearedAbort(err)) line.hungUp = true;  // else the next look starts a read again
 }
 
 // Waits for an operation under way that was cancelled to end: until then the system may still
@@ -221,10 +240,14 @@ long writeSome(const char* data, size_t size, Clock::time_point deadline) {
     case Kind::comm: {
       lines::Comm& c = line.comm;
       DWORD n = 0;
-      if (!c.overlapped) return WriteFile(c.handle, data, piece, &n, nullptr) ? static_cast<long>(n) : -1;
+      // A write a line error aborted is taken for what it wrote, once the error is cleared.
+      if (!c.overlapped) {
+        if (WriteFile(c.handle, data, piece, &n, nullptr)) return static_cast<long>(n);
+        return clearedAbort(GetLastError()) ? static_cast<long>(n) : -1;
+      }
       ResetEvent(c.writeOv.hEvent);
       if (WriteFile(c.handle, data, piece, &n, &c.writeOv)) return static_cast<long>(n);
-      if (GetLastError() != ERROR_IO_PENDING) return -1;
+      if (DWORD err = GetLastError(); err != ERROR_IO_PENDING) return clearedAbort(err) ? 0 : -1;
       // Flow control or a slow line: the write goes on while the carrier and a stop are
       // watched, and the deadline.
       for (;;) {
@@ -236,7 +259,7 @@ long writeSome(const char* data, size_t size, Clock::time_point deadline) {
         }
         WaitForMultipleObjects(hs[1] ? 2 : 1, hs, FALSE, look);
         if (GetOverlappedResult(c.handle, &c.writeOv, &n, FALSE)) return static_cast<long>(n);
-        if (GetLastError() != ERROR_IO_INCOMPLETE) return -1;
+        if (DWORD err = GetLastError(); err != ERROR_IO_INCOMPLETE) return clearedAbort(err) ? static_cast<long>(n) : -1;
         line.lastLook = -1;
         if ((line.carrierMode == 1 && farEndGone()) || stopRequested() || Clock::now() >= deadline) {
           // This write only: the read and the status wait under way go on.
@@ -435,9 +458,9 @@ HANDLE prepareLineWait(bool& ready, DWORD& pollMillis) {
       startStatusWait();
       if (line.modemLines && !carrierDetected()) line.hungUp = true;
       ready = !line.comm.arrived.empty() || line.hungUp;
-      // A device handed down for synchronous use has nothing to wait on: it is looked at again
-      // in a moment.
-      if (!line.comm.overlapped) pollMillis = kSyncPollMillis;
+      // A device handed down for synchronous use has nothing to wait on, nor has one whose read
+      // a line error left unstarted: it is looked at again in a moment.
+      if (!line.comm.overlapped || !line.comm.readPending) pollMillis = kSyncPollMillis;
       // The carrier's change sets the read's event too (one event for both, see openPort).
       return line.comm.readPending ? line.comm.readOv.hEvent : nullptr;
     case Kind::pipe: {

@@ -1,7 +1,7 @@
 // The Windows line driver: a serial device behind the system's calls that tests replace (its
-// carrier, its settings, DTR, its event mask), with a pipe of the test's own for the bytes,
-// or the NUL device as one handed down for synchronous use; handed-down and connected
-// sockets; standard input and output on pipes.
+// carrier, its settings, DTR, its event mask, its line errors), with a pipe of the test's own
+// for the bytes, or the NUL device as one handed down for synchronous use; handed-down and
+// connected sockets; standard input and output on pipes.
 #include "platform/line/line.h"
 
 #include <winsock2.h>
@@ -50,6 +50,7 @@ struct FakeDevice {
   bool statusWaitEndsLate = false;  // a new mask ends the wait under way a moment later
   std::thread lateEnd;
   std::atomic<bool> statusWaitEnded{false};
+  std::atomic<int> errorsCleared{0};
 };
 
 FakeDevice* device = nullptr;
@@ -131,7 +132,11 @@ BOOL WINAPI fakeWaitEvent(HANDLE, LPDWORD mask, LPOVERLAPPED ov) {
   return FALSE;
 }
 BOOL WINAPI fakePurge(HANDLE, DWORD) { return TRUE; }
-BOOL WINAPI fakeClearError(HANDLE, LPDWORD, LPCOMSTAT) { return TRUE; }
+BOOL WINAPI fakeClearError(HANDLE, LPDWORD errors, LPCOMSTAT) {
+  ++device->errorsCleared;
+  *errors = CE_FRAME;
+  return TRUE;
+}
 
 class SerialDevice : public ::testing::Test {
  protected:
@@ -169,6 +174,15 @@ class SerialDevice : public ::testing::Test {
     c.handleText = std::to_string(c.handle);
     LineOpenResult r = openLine(c);
     ASSERT_TRUE(r.ok) << r.reason;
+  }
+  // Waits until the door's read of the device is under way.
+  void readUnderWay() {
+    auto start = Clock::now();
+    while (!lines::line.comm.readPending && millisSince(start) < 1000) {
+      byteWaiting();
+      Sleep(5);
+    }
+    ASSERT_TRUE(lines::line.comm.readPending);
   }
   // Opens COM2 at 19200 bit/s, 8N1, with both kinds of flow control.
   void open(int16_t flow = 3) {
@@ -344,14 +358,53 @@ TEST_F(SerialDevice, ClosingWaitsForTheWaitUnderWayToEnd) {
   EXPECT_TRUE(fake.statusWaitEnded) << "the close went on while the system could still write into the wait's state";
 }
 
+TEST_F(SerialDevice, ALineErrorThatAbortsAReadIsClearedAndTheLineGoesOn) {
+  open();
+  readUnderWay();
+  // The device aborts the read under way, as one with fAbortOnError does at a framing error.
+  ASSERT_TRUE(CancelIoEx(fake.doorEnd, &lines::line.comm.readOv));
+  Sleep(40);
+  EXPECT_EQ(byteWaiting(), 0);
+  EXPECT_EQ(carrierLost(), 0) << "a line error ended the visit";
+  EXPECT_GT(fake.errorsCleared.load(), 0);
+  callerSends("q");
+  auto start = Clock::now();
+  while (!byteWaiting() && millisSince(start) < 2000) waitForInput(1000);
+  EXPECT_EQ(readByte(), 'q');
+}
+
+TEST_F(SerialDevice, ALineErrorThatAbortsAWriteIsClearedAndTheBytesGoOn) {
+  open();
+  // The caller reads nothing at first: the device's buffer fills and a write waits, until the
+  // device aborts it.
+  std::string sent(3 * 4096, 'x');
+  sent += "end";
+  std::string got;
+  std::thread caller([&] {
+    Sleep(200);
+    CancelIoEx(fake.doorEnd, &lines::line.comm.writeOv);
+    got = callerReads(sent.size());
+  });
+  for (char c : sent) sendByte(static_cast<uint8_t>(c));
+  EXPECT_TRUE(flushLineOutput());
+  caller.join();
+  EXPECT_EQ(carrierLost(), 0) << "a line error ended the visit";
+  EXPECT_GT(fake.errorsCleared.load(), 0);
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_EQ(got.substr(got.size() < 3 ? 0 : got.size() - 3), "end");
+}
+
 TEST_F(SerialDevice, AHandedDownDeviceIsGivenBackAsTheBbsHadIt) {
   fake.state.fDtrControl = DTR_CONTROL_DISABLE;
+  fake.state.fAbortOnError = TRUE;
   fake.mask = EV_RXCHAR | EV_ERR;
   openHandedDown();
+  ASSERT_FALSE(fake.statesSet.empty());
+  EXPECT_FALSE(fake.statesSet.back().fAbortOnError) << "one line error would abort every read and write";
   EXPECT_TRUE(fake.masksSet.empty()) << "a mask set on a device whose events nobody waits for";
   closePort();
-  ASSERT_FALSE(fake.statesSet.empty());
   const DCB& back = fake.statesSet.back();
+  EXPECT_TRUE(back.fAbortOnError);
   EXPECT_EQ(back.fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
   EXPECT_EQ(back.BaudRate, 2400u);
   EXPECT_EQ(fake.mask, static_cast<DWORD>(EV_RXCHAR | EV_ERR));
