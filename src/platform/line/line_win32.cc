@@ -94,6 +94,33 @@ bool clearedAbort(DWORD err) {
   return lines::commCalls().clearError(line.comm.handle, &errors, &status) != 0;
 }
 
+// After a read for synchronous use took nothing and no error, which a device that has gone
+// gives too (Wine's port on a pseudo-terminal whose other side closed): true when the device's
+// status says it has gone. A status the driver does not give (a virtual port's driver may not)
+// is no hang-up: only the errors of a device that is not there, or a device that answers
+// nothing at all.
+bool syncDeviceGone() {
+  lines::CommCalls& calls = lines::commCalls();
+  HANDLE h = line.comm.handle;
+  DWORD errors = 0;
+  COMSTAT status{};
+  if (calls.clearError(h, &errors, &status)) return false;
+  switch (GetLastError()) {
+    case ERROR_NOT_READY:             // Wine's port whose pseudo-terminal's other side closed
+    case ERROR_DEVICE_NOT_CONNECTED:  // a USB adapter unplugged
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_INVALID_HANDLE:        // no device behind the handle
+      return true;
+    default: break;
+  }
+  // Another error (ERROR_INVALID_FUNCTION or ERROR_NOT_SUPPORTED from a driver without the
+  // call, ERROR_GEN_FAILURE or ERROR_BAD_COMMAND from some gone and some there): gone when
+  // the device's settings cannot be read either.
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  return !calls.getState(h, &dcb);
+}
+
 // Starts the next read of the device, and takes what reads finished at once.
 void startCommRead() {
   lines::Comm& c = line.comm;
@@ -103,12 +130,8 @@ void startCommRead() {
     DWORD got = 0;
     if (ReadFile(c.handle, c.readBuf, sizeof c.readBuf, &got, c.overlapped ? &c.readOv : nullptr)) {
       if (got == 0) {
-        // Nothing yet, and no read under way. A read for synchronous use takes nothing, and
-        // no error, from a device that has gone too (Wine's port on a pseudo-terminal whose
-        // other side closed): the device's status tells.
-        DWORD errors = 0;
-        COMSTAT status{};
-        if (!c.overlapped && !lines::commCalls().clearError(c.handle, &errors, &status)) line.hungUp = true;
+        // Nothing yet, and no read under way.
+        if (!c.overlapped && syncDeviceGone()) line.hungUp = true;
         return;
       }
       c.arrived.append(c.readBuf, got);

@@ -51,6 +51,8 @@ struct FakeDevice {
   std::thread lateEnd;
   std::atomic<bool> statusWaitEnded{false};
   std::atomic<int> errorsCleared{0};
+  DWORD clearErrorFails = 0;  // the error ClearCommError fails with (0: it does not fail)
+  bool stateFails = false;    // GetCommState fails (ERROR_GEN_FAILURE)
 };
 
 FakeDevice* device = nullptr;
@@ -76,6 +78,10 @@ BOOL WINAPI fakeModemStatus(HANDLE, LPDWORD status) {
   return TRUE;
 }
 BOOL WINAPI fakeGetState(HANDLE, LPDCB dcb) {
+  if (device->stateFails) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
   *dcb = device->state;
   return TRUE;
 }
@@ -133,6 +139,10 @@ BOOL WINAPI fakeWaitEvent(HANDLE, LPDWORD mask, LPOVERLAPPED ov) {
 }
 BOOL WINAPI fakePurge(HANDLE, DWORD) { return TRUE; }
 BOOL WINAPI fakeClearError(HANDLE, LPDWORD errors, LPCOMSTAT) {
+  if (device->clearErrorFails) {
+    SetLastError(device->clearErrorFails);
+    return FALSE;
+  }
   ++device->errorsCleared;
   *errors = CE_FRAME;
   return TRUE;
@@ -155,6 +165,7 @@ class SerialDevice : public ::testing::Test {
                                           fakeSetMask,     fakeWaitEvent,   fakePurge,    fakeClearError};
   }
   void TearDown() override {
+    fake.stateFails = false;
     closePort();
     if (fake.lateEnd.joinable()) fake.lateEnd.join();
     lines::commCalls() = saved;
@@ -409,6 +420,40 @@ TEST_F(SerialDevice, AHandedDownDeviceIsGivenBackAsTheBbsHadIt) {
   EXPECT_EQ(back.BaudRate, 2400u);
   EXPECT_EQ(fake.mask, static_cast<DWORD>(EV_RXCHAR | EV_ERR));
   for (DWORD e : fake.escapes) EXPECT_NE(e, static_cast<DWORD>(CLRDTR));
+}
+
+TEST_F(SerialDevice, AHandedDownDeviceHangsUpOnlyWhenItsStatusSaysItHasGone) {
+  struct Case {
+    DWORD clearError;
+    bool stateFails;
+    bool gone;
+  };
+  const Case cases[] = {
+      {0, false, false},
+      {ERROR_NOT_READY, false, true},
+      {ERROR_DEVICE_NOT_CONNECTED, false, true},
+      {ERROR_INVALID_HANDLE, false, true},
+      {ERROR_INVALID_FUNCTION, false, false},  // a driver without the call
+      {ERROR_NOT_SUPPORTED, false, false},
+      {ERROR_GEN_FAILURE, false, false},
+      {ERROR_GEN_FAILURE, true, true},  // and the device answers nothing else either
+      {ERROR_BAD_COMMAND, true, true},
+  };
+  fake.modemLines = false;
+  for (const Case& k : cases) {
+    SCOPED_TRACE("ClearCommError's error " + std::to_string(k.clearError) + (k.stateFails ? ", no settings" : ""));
+    openHandedDown();
+    fake.clearErrorFails = k.clearError;
+    fake.stateFails = k.stateFails;
+    EXPECT_EQ(byteWaiting(), 0);
+    Sleep(20);
+    EXPECT_EQ(carrierLost(), k.gone ? 1 : 0);
+    fake.clearErrorFails = 0;
+    fake.stateFails = false;
+    closePort();
+    CloseHandle(handedDown);
+    handedDown = INVALID_HANDLE_VALUE;
+  }
 }
 
 TEST_F(SerialDevice, WithoutModemLinesTheFarEndGoingIsTheHangUp) {
