@@ -282,7 +282,9 @@ long writeSome(const char* data, size_t size, Clock::time_point deadline) {
         }
         WaitForMultipleObjects(hs[1] ? 2 : 1, hs, FALSE, look);
         if (GetOverlappedResult(c.handle, &c.writeOv, &n, FALSE)) return static_cast<long>(n);
-        if (DWORD err = GetLastError(); err != ERROR_IO_INCOMPLETE) return clearedAbort(err) ? static_cast<long>(n) : -1;
+        if (DWORD err = GetLastError(); err != ERROR_IO_INCOMPLETE) {
+          return clearedAbort(err) ? static_cast<long>(n) : -1;
+        }
         line.lastLook = -1;
         if ((line.carrierMode == 1 && farEndGone()) || stopRequested() || Clock::now() >= deadline) {
           // This write only: the read and the status wait under way go on.

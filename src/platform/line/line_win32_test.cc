@@ -527,6 +527,7 @@ TEST(Pipes, AWriteOfNothingIsNoEnd) {
   while (carrierLostNow() == 0 && millisSince(start) < 2000) waitForInput(500);
   EXPECT_EQ(carrierLostNow(), 1);
   closePort();
+  CloseHandle(reader);  // the reader thread is done with it at the end
   CloseHandle(outRead);
   CloseHandle(outWrite);
 }
