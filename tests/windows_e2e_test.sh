@@ -401,6 +401,29 @@ for overlapped in (False, True):
     if took > 1000:
         failures.append("the door took %.0f ms to end after the line went under COM2's handle for %s use" % (took, use))
 
+# The BBS's port is given back as it had it: the event mask the BBS set (EV_RXCHAR | EV_ERR),
+# for synchronous use and for overlapped use. Under Wine the mask is the port's, shared by every
+# handle on it; a port on a pseudo-terminal has no modem lines there, so the door waits for no
+# carrier and sets no mask of its own: what shows is that it puts no other back (such as 0) at
+# the end. Wine keeps no DTR setting nor fAbortOnError to be looked at (GetCommState gives
+# DTR_CONTROL_ENABLE and FALSE whatever was set): the unit tests look at those.
+for overlapped in (False, True):
+    use = "overlapped" if overlapped else "synchronous"
+    node = com_handle_node("com-handle-mask-" + use)
+    master, slave = serial_line(node, True)
+    launcher = ComLauncher(node, overlapped)
+    caller = Caller(fd=master)
+    if not (launcher.started() and caller.enter_arena()):
+        failures.append("the game over COM2's handle for %s use did not reach the arena (%r)" % (use, launcher.said))
+    os.close(slave)
+    os.close(master)  # the line goes, and the door ends
+    ended, mask = launcher.line(10), launcher.line(10)
+    launcher.end()
+    print("after the door on COM2's handle for %s use: %s, %s" % (use, ended, mask))
+    if ended != "door ended 0" or mask != "COM2 mask 81":
+        failures.append("the door on COM2's handle for %s use did not give the port back with the BBS's event mask "
+                        "(%r, %r)" % (use, ended, mask))
+
 # [SECTION] --stdio on pipes
 
 def start_pipes_door(node, windows):

@@ -7,7 +7,9 @@
 //   vk_door_launcher [--com N [--overlapped]] NODE_DIR DOOR_EXE [ARGUMENT...]
 //
 // Prints "port N" once it listens on 127.0.0.1 (with --com: "COMN open"), "door started" once
-// the door runs, and "door ended STATUS" when it has ended; exits with the door's status.
+// the door runs, and "door ended STATUS" when it has ended; with --com then "COMN mask M", the
+// port's event mask (hexadecimal) as the door left it, the BBS's own being 81 (EV_RXCHAR |
+// EV_ERR); exits with the door's status.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -60,7 +62,8 @@ HANDLE takeCaller() {
   return h;
 }
 
-// COMn opened for the door to inherit, at 38400 bit/s, 8N1; INVALID_HANDLE_VALUE when it fails.
+// COMn opened for the door to inherit, at 38400 bit/s, 8N1, with an event mask of the BBS's own;
+// INVALID_HANDLE_VALUE when it fails.
 HANDLE openPort(int port, bool overlapped) {
   SECURITY_ATTRIBUTES inherited{sizeof inherited, nullptr, TRUE};
   std::wstring name = L"\\\\.\\COM" + std::to_wstring(port);
@@ -80,7 +83,7 @@ HANDLE openPort(int port, bool overlapped) {
   dcb.fBinary = TRUE;
   dcb.fDtrControl = DTR_CONTROL_ENABLE;
   dcb.fRtsControl = RTS_CONTROL_ENABLE;
-  if (!SetCommState(h, &dcb)) {
+  if (!SetCommState(h, &dcb) || !SetCommMask(h, EV_RXCHAR | EV_ERR)) {
     CloseHandle(h);
     return INVALID_HANDLE_VALUE;
   }
@@ -134,6 +137,13 @@ int main(int argc, char** argv) {
   std::printf("door ended %lu\n", status);
   std::fflush(stdout);
   if (comPort > 0) {
+    DWORD mask = 0;
+    if (GetCommMask(handed, &mask)) {
+      std::printf("COM%d mask %lx\n", comPort, mask);
+    } else {
+      std::printf("COM%d mask unknown (%lu)\n", comPort, GetLastError());
+    }
+    std::fflush(stdout);
     CloseHandle(handed);
   } else {
     closesocket(reinterpret_cast<SOCKET>(handed));

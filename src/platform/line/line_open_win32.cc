@@ -272,6 +272,15 @@ void useComm(Line& l, HANDLE h, bool owned) {
   c.overlapped = owned || openedOverlapped(h);
   c.savedDcb.DCBlength = sizeof c.savedDcb;
   c.restore = calls.getState(h, &c.savedDcb) && calls.getTimeouts(h, &c.savedTimeouts);
+  c.maskSaved = calls.getMask(h, &c.savedMask) != 0;
+  if (c.restore && c.savedDcb.fAbortOnError) {
+    // With it one framing error, overrun or break fails every read and write until the error is
+    // cleared: the door clears line errors as they come instead (the BBS's setting comes back
+    // with the rest at the end).
+    DCB d = c.savedDcb;
+    d.fAbortOnError = FALSE;
+    calls.setState(h, &d);
+  }
   COMMTIMEOUTS t{};
   if (c.overlapped) {
     t.ReadIntervalTimeout = kReadIntervalMillis;  // a read waits for a byte, and ends at a pause
@@ -285,7 +294,9 @@ void useComm(Line& l, HANDLE h, bool owned) {
   c.writeOv.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   DWORD status = 0;
   l.modemLines = calls.getModemStatus(h, &status) != 0;
-  if (l.modemLines) calls.setMask(h, EV_RLSD);
+  // The carrier's change is waited for on a device for overlapped use only; a device handed
+  // down for synchronous use keeps the BBS's mask.
+  if (l.modemLines && c.overlapped) c.maskSet = calls.setMask(h, EV_RLSD) != 0;
 }
 
 }  // namespace

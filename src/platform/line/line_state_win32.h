@@ -47,6 +47,9 @@ struct Comm {
   bool restore = false;  // the device's settings are put back at the end
   DCB savedDcb{};
   COMMTIMEOUTS savedTimeouts{};
+  bool maskSaved = false;  // the device's event mask as it was, known
+  DWORD savedMask = 0;
+  bool maskSet = false;  // the door set a mask of its own, to be put back
 };
 
 struct Line {

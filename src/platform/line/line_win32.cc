@@ -42,8 +42,8 @@ HANDLE openOverlapped(const std::wstring& path) {
 
 CommCalls systemCommCalls() {
   return CommCalls{openOverlapped, GetCommModemStatus, GetCommState, SetCommState, GetCommTimeouts,
-                   SetCommTimeouts, EscapeCommFunction, SetCommMask, WaitCommEvent, PurgeComm,
-                   ClearCommError};
+                   SetCommTimeouts, EscapeCommFunction, GetCommMask, SetCommMask, WaitCommEvent,
+                   PurgeComm, ClearCommError};
 }
 
 CommCalls& commCalls() {
@@ -69,8 +69,10 @@ constexpr int kClosingFlushMillis = 40;
 // How long a send that waits for the line waits between looks at the carrier and a stop.
 constexpr DWORD kSendLookMillis = 100;
 // How often the wait looks at a serial device handed down for synchronous use, which has no
-// event to wait on.
+// event to wait on (nor has a device whose read could not be started).
 constexpr DWORD kSyncPollMillis = 20;
+// Reads one look starts again at most after a line error aborted them.
+constexpr int kAbortedReadRetries = 3;
 
 DriverCounts counts;
 std::string* sendSink = nullptr;
@@ -81,20 +83,55 @@ bool isOpen() { return line.kind != Kind::none; }
 
 // [SECTION] Serial devices
 
+// After a read or a write of the device failed with `err`: true when a line error (a framing
+// error, an overrun, a break) aborted it, as a device with fAbortOnError set does, and the
+// error is cleared, so that the device goes on. A BBS's setting is cleared at the start (see
+// useComm), but a device may abort before that or set it again.
+bool clearedAbort(DWORD err) {
+  if (err != ERROR_OPERATION_ABORTED) return false;
+  DWORD errors = 0;
+  COMSTAT status{};
+  return lines::commCalls().clearError(line.comm.handle, &errors, &status) != 0;
+}
+
+// After a read for synchronous use took nothing and no error, which a device that has gone
+// gives too (Wine's port on a pseudo-terminal whose other side closed): true when the device's
+// status says it has gone. A status the driver does not give (a virtual port's driver may not)
+// is no hang-up: only the errors of a device that is not there, or a device that answers
+// nothing at all.
+bool syncDeviceGone() {
+  lines::CommCalls& calls = lines::commCalls();
+  HANDLE h = line.comm.handle;
+  DWORD errors = 0;
+  COMSTAT status{};
+  if (calls.clearError(h, &errors, &status)) return false;
+  switch (GetLastError()) {
+    case ERROR_NOT_READY:             // Wine's port whose pseudo-terminal's other side closed
+    case ERROR_DEVICE_NOT_CONNECTED:  // a USB adapter unplugged
+    case ERROR_DEVICE_REMOVED:
+    case ERROR_INVALID_HANDLE:        // no device behind the handle
+      return true;
+    default: break;
+  }
+  // Another error (ERROR_INVALID_FUNCTION or ERROR_NOT_SUPPORTED from a driver without the
+  // call, ERROR_GEN_FAILURE or ERROR_BAD_COMMAND from some gone and some there): gone when
+  // the device's settings cannot be read either.
+  DCB dcb{};
+  dcb.DCBlength = sizeof dcb;
+  return !calls.getState(h, &dcb);
+}
+
 // Starts the next read of the device, and takes what reads finished at once.
 void startCommRead() {
   lines::Comm& c = line.comm;
+  int aborted = 0;
   while (!c.readPending && !line.hungUp) {
     ResetEvent(c.readOv.hEvent);
     DWORD got = 0;
     if (ReadFile(c.handle, c.readBuf, sizeof c.readBuf, &got, c.overlapped ? &c.readOv : nullptr)) {
       if (got == 0) {
-        // Nothing yet, and no read under way. A read for synchronous use takes nothing, and
-        // no error, from a device that has gone too (Wine's port on a pseudo-terminal whose
-        // other side closed): the device's status tells.
-        DWORD errors = 0;
-        COMSTAT status{};
-        if (!c.overlapped && !lines::commCalls().clearError(c.handle, &errors, &status)) line.hungUp = true;
+        // Nothing yet, and no read under way.
+        if (!c.overlapped && syncDeviceGone()) line.hungUp = true;
         return;
       }
       c.arrived.append(c.readBuf, got);
@@ -105,6 +142,10 @@ void startCommRead() {
     if (err == ERROR_IO_PENDING) {
       c.readPending = true;
       return;
+    }
+    if (clearedAbort(err)) {
+      if (++aborted < kAbortedReadRetries) continue;
+      return;  // tried again at the next look
     }
     line.hungUp = true;  // the device has gone
   }
@@ -120,9 +161,29 @@ void collectCommRead() {
     c.arrived.append(c.readBuf, got);
     return;
   }
-  if (GetLastError() == ERROR_IO_INCOMPLETE) return;
+  DWORD err = GetLastError();
+  if (err == ERROR_IO_INCOMPLETE) return;
   c.readPending = false;
-  line.hungUp = true;
+  if (!clearedAbort(err)) line.hungUp = true;  // else the next look starts a read again
+}
+
+// Waits for an operation under way that was cancelled to end: until then the system may still
+// write into its OVERLAPPED and its buffer. The read and the status wait share one event,
+// which the other's end may have set: the operation's own state tells.
+void waitEnded(OVERLAPPED& ov) {
+  while (!HasOverlappedIoCompleted(&ov)) {
+    ResetEvent(ov.hEvent);
+    if (HasOverlappedIoCompleted(&ov)) break;
+    WaitForSingleObject(ov.hEvent, INFINITE);
+  }
+}
+
+// The device's event mask as it was before the door set its own.
+void putMaskBack() {
+  lines::Comm& c = line.comm;
+  if (!c.maskSet) return;
+  lines::commCalls().setMask(c.handle, c.maskSaved ? c.savedMask : 0);
+  c.maskSet = false;
 }
 
 // Starts a wait for the carrier to change, on a device with modem lines.
@@ -202,20 +263,32 @@ long writeSome(const char* data, size_t size, Clock::time_point deadline) {
     case Kind::comm: {
       lines::Comm& c = line.comm;
       DWORD n = 0;
-      if (!c.overlapped) return WriteFile(c.handle, data, piece, &n, nullptr) ? static_cast<long>(n) : -1;
+      // A write a line error aborted is taken for what it wrote, once the error is cleared.
+      if (!c.overlapped) {
+        if (WriteFile(c.handle, data, piece, &n, nullptr)) return static_cast<long>(n);
+        return clearedAbort(GetLastError()) ? static_cast<long>(n) : -1;
+      }
       ResetEvent(c.writeOv.hEvent);
       if (WriteFile(c.handle, data, piece, &n, &c.writeOv)) return static_cast<long>(n);
-      if (GetLastError() != ERROR_IO_PENDING) return -1;
+      if (DWORD err = GetLastError(); err != ERROR_IO_PENDING) return clearedAbort(err) ? 0 : -1;
       // Flow control or a slow line: the write goes on while the carrier and a stop are
-      // watched.
+      // watched, and the deadline.
       for (;;) {
         HANDLE hs[2] = {c.writeOv.hEvent, stopWakeEvent()};
-        WaitForMultipleObjects(hs[1] ? 2 : 1, hs, FALSE, kSendLookMillis);
+        DWORD look = kSendLookMillis;
+        if (deadline != Clock::time_point::max()) {
+          auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+          look = left <= 0 ? 0 : left < static_cast<long long>(look) ? static_cast<DWORD>(left) : look;
+        }
+        WaitForMultipleObjects(hs[1] ? 2 : 1, hs, FALSE, look);
         if (GetOverlappedResult(c.handle, &c.writeOv, &n, FALSE)) return static_cast<long>(n);
-        if (GetLastError() != ERROR_IO_INCOMPLETE) return -1;
+        if (DWORD err = GetLastError(); err != ERROR_IO_INCOMPLETE) {
+          return clearedAbort(err) ? static_cast<long>(n) : -1;
+        }
         line.lastLook = -1;
-        if ((line.carrierMode == 1 && farEndGone()) || stopRequested() || Clock::now() > deadline) {
-          CancelIo(c.handle);
+        if ((line.carrierMode == 1 && farEndGone()) || stopRequested() || Clock::now() >= deadline) {
+          // This write only: the read and the status wait under way go on.
+          CancelIoEx(c.handle, &c.writeOv);
           GetOverlappedResult(c.handle, &c.writeOv, &n, TRUE);
           if (line.carrierMode == 1 && line.hungUp) line.gaveUp = true;
           if (stopRequested()) serviceStop();
@@ -353,9 +426,17 @@ void pipeReaderThread(std::shared_ptr<lines::PipeReader> reader, HANDLE in) {
   for (;;) {
     DWORD n = 0;
     bool ok = ReadFile(in, buf, sizeof buf, &n, nullptr) != 0;
+    // A read of nothing is a write of nothing from the far side where the pipe is still there
+    // (a pipe of the system's answers a look then), and the end elsewhere: under Wine a pipe of
+    // the host's gives a read of nothing at its end, and answers no look (ERROR_NOT_SUPPORTED),
+    // as a file does; a pipe of the system's that has ended fails the look (ERROR_BROKEN_PIPE).
+    if (ok && n == 0) {
+      DWORD waiting = 0;
+      if (PeekNamedPipe(in, nullptr, 0, nullptr, &waiting, nullptr)) continue;
+    }
     std::lock_guard<std::mutex> hold(reader->lock);
     if (!ok || n == 0) {
-      // The pipe's end: a broken pipe on Windows, a read of nothing under Wine.
+      // The pipe's end: a broken pipe, or a read of nothing that no pipe still there explains.
       reader->ended = true;
       SetEvent(reader->event);
       return;
@@ -402,9 +483,9 @@ HANDLE prepareLineWait(bool& ready, DWORD& pollMillis) {
       startStatusWait();
       if (line.modemLines && !carrierDetected()) line.hungUp = true;
       ready = !line.comm.arrived.empty() || line.hungUp;
-      // A device handed down for synchronous use has nothing to wait on: it is looked at again
-      // in a moment.
-      if (!line.comm.overlapped) pollMillis = kSyncPollMillis;
+      // A device handed down for synchronous use has nothing to wait on, nor has one whose read
+      // a line error left unstarted: it is looked at again in a moment.
+      if (!line.comm.overlapped || !line.comm.readPending) pollMillis = kSyncPollMillis;
       // The carrier's change sets the read's event too (one event for both, see openPort).
       return line.comm.readPending ? line.comm.readOv.hEvent : nullptr;
     case Kind::pipe: {
@@ -528,14 +609,25 @@ void closePort() {
       break;
     case Kind::comm: {
       lines::Comm& c = line.comm;
-      if (c.overlapped) CancelIo(c.handle);
+      // What is under way ends before its buffers, its events and the state go: the status
+      // wait (the device's own mask back ends it, as any new mask does), then the read.
+      if (c.statusPending) {
+        putMaskBack();
+        CancelIoEx(c.handle, &c.statusOv);
+        waitEnded(c.statusOv);
+      }
+      if (c.readPending) {
+        CancelIoEx(c.handle, &c.readOv);
+        waitEnded(c.readOv);
+      }
+      putMaskBack();
       if (c.restore) {
-        // The device's settings as they were, but DTR stays up: the BBS decides about the call.
+        // The device's settings as they were. The door's own port keeps DTR up, though: the
+        // BBS decides about the call. A handle handed down is the BBS's, DTR as it had it.
         DCB back = c.savedDcb;
-        if (back.fDtrControl == DTR_CONTROL_DISABLE) back.fDtrControl = DTR_CONTROL_ENABLE;
+        if (c.owned && back.fDtrControl == DTR_CONTROL_DISABLE) back.fDtrControl = DTR_CONTROL_ENABLE;
         lines::commCalls().setState(c.handle, &back);
         lines::commCalls().setTimeouts(c.handle, &c.savedTimeouts);
-        lines::commCalls().setMask(c.handle, 0);
       }
       // The status wait shares the read's event.
       for (OVERLAPPED* ov : {&c.readOv, &c.writeOv}) {

@@ -1,6 +1,7 @@
 // The Windows line driver: a serial device behind the system's calls that tests replace (its
-// carrier, its settings, DTR), with a pipe of the test's own for the bytes; handed-down and
-// connected sockets.
+// carrier, its settings, DTR, its event mask, its line errors), with a pipe of the test's own
+// for the bytes, or the NUL device as one handed down for synchronous use; handed-down and
+// connected sockets; standard input and output on pipes.
 #include "platform/line/line.h"
 
 #include <winsock2.h>
@@ -42,8 +43,16 @@ struct FakeDevice {
   COMMTIMEOUTS timeouts{};
   std::vector<COMMTIMEOUTS> timeoutsSet;
   std::vector<DWORD> escapes;
+  DWORD mask = 0;
+  std::vector<DWORD> masksSet;
   std::atomic<OVERLAPPED*> statusWait{nullptr};
   DWORD* statusMask = nullptr;
+  bool statusWaitEndsLate = false;  // a new mask ends the wait under way a moment later
+  std::thread lateEnd;
+  std::atomic<bool> statusWaitEnded{false};
+  std::atomic<int> errorsCleared{0};
+  DWORD clearErrorFails = 0;  // the error ClearCommError fails with (0: it does not fail)
+  bool stateFails = false;    // GetCommState fails (ERROR_GEN_FAILURE)
 };
 
 FakeDevice* device = nullptr;
@@ -69,6 +78,10 @@ BOOL WINAPI fakeModemStatus(HANDLE, LPDWORD status) {
   return TRUE;
 }
 BOOL WINAPI fakeGetState(HANDLE, LPDCB dcb) {
+  if (device->stateFails) {
+    SetLastError(ERROR_GEN_FAILURE);
+    return FALSE;
+  }
   *dcb = device->state;
   return TRUE;
 }
@@ -90,7 +103,32 @@ BOOL WINAPI fakeEscape(HANDLE, DWORD what) {
   device->escapes.push_back(what);
   return TRUE;
 }
-BOOL WINAPI fakeSetMask(HANDLE, DWORD) { return TRUE; }
+BOOL WINAPI fakeGetMask(HANDLE, LPDWORD mask) {
+  *mask = device->mask;
+  return TRUE;
+}
+// Ends the status wait under way, as the device does when its event mask changes.
+void endStatusWait(OVERLAPPED* ov) {
+  if (device->statusMask) *device->statusMask = 0;
+  ov->Internal = 0;
+  device->statusWaitEnded = true;
+  SetEvent(ov->hEvent);
+}
+BOOL WINAPI fakeSetMask(HANDLE, DWORD mask) {
+  device->mask = mask;
+  device->masksSet.push_back(mask);
+  if (OVERLAPPED* ov = device->statusWait.exchange(nullptr)) {
+    if (device->statusWaitEndsLate) {
+      device->lateEnd = std::thread([ov] {
+        Sleep(100);
+        endStatusWait(ov);
+      });
+    } else {
+      endStatusWait(ov);
+    }
+  }
+  return TRUE;
+}
 // A wait for the carrier that stays under way until the test changes the carrier.
 BOOL WINAPI fakeWaitEvent(HANDLE, LPDWORD mask, LPOVERLAPPED ov) {
   ov->Internal = 0x103;  // STATUS_PENDING
@@ -100,7 +138,15 @@ BOOL WINAPI fakeWaitEvent(HANDLE, LPDWORD mask, LPOVERLAPPED ov) {
   return FALSE;
 }
 BOOL WINAPI fakePurge(HANDLE, DWORD) { return TRUE; }
-BOOL WINAPI fakeClearError(HANDLE, LPDWORD, LPCOMSTAT) { return TRUE; }
+BOOL WINAPI fakeClearError(HANDLE, LPDWORD errors, LPCOMSTAT) {
+  if (device->clearErrorFails) {
+    SetLastError(device->clearErrorFails);
+    return FALSE;
+  }
+  ++device->errorsCleared;
+  *errors = CE_FRAME;
+  return TRUE;
+}
 
 class SerialDevice : public ::testing::Test {
  protected:
@@ -115,14 +161,39 @@ class SerialDevice : public ::testing::Test {
     fake.timeouts.ReadTotalTimeoutConstant = 1234;
     saved = lines::commCalls();
     lines::commCalls() = lines::CommCalls{fakeOpen,        fakeModemStatus, fakeGetState, fakeSetState,
-                                          fakeGetTimeouts, fakeSetTimeouts, fakeEscape,   fakeSetMask,
-                                          fakeWaitEvent,   fakePurge,       fakeClearError};
+                                          fakeGetTimeouts, fakeSetTimeouts, fakeEscape,   fakeGetMask,
+                                          fakeSetMask,     fakeWaitEvent,   fakePurge,    fakeClearError};
   }
   void TearDown() override {
+    fake.stateFails = false;
     closePort();
+    if (fake.lateEnd.joinable()) fake.lateEnd.join();
     lines::commCalls() = saved;
     if (fake.testEnd != INVALID_HANDLE_VALUE) CloseHandle(fake.testEnd);
+    if (handedDown != INVALID_HANDLE_VALUE) CloseHandle(handedDown);
     device = nullptr;
+  }
+  // The BBS hands down a device it opened for synchronous use (DOOR32.SYS comm type 1): here
+  // the NUL device, a character device whose read takes nothing and no error, as an idle port's
+  // does.
+  void openHandedDown() {
+    handedDown = CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(handedDown, INVALID_HANDLE_VALUE);
+    LineChoice c;
+    c.kind = LineKind::inheritedDevice;
+    c.handle = static_cast<int>(reinterpret_cast<intptr_t>(handedDown));
+    c.handleText = std::to_string(c.handle);
+    LineOpenResult r = openLine(c);
+    ASSERT_TRUE(r.ok) << r.reason;
+  }
+  // Waits until the door's read of the device is under way.
+  void readUnderWay() {
+    auto start = Clock::now();
+    while (!lines::line.comm.readPending && millisSince(start) < 1000) {
+      byteWaiting();
+      Sleep(5);
+    }
+    ASSERT_TRUE(lines::line.comm.readPending);
   }
   // Opens COM2 at 19200 bit/s, 8N1, with both kinds of flow control.
   void open(int16_t flow = 3) {
@@ -161,6 +232,7 @@ class SerialDevice : public ::testing::Test {
   }
   FakeDevice fake;
   lines::CommCalls saved{};
+  HANDLE handedDown = INVALID_HANDLE_VALUE;
 };
 
 TEST_F(SerialDevice, OpensWithTheDropFilesSettings) {
@@ -280,6 +352,110 @@ TEST_F(SerialDevice, ADeviceThatHadDtrOffKeepsItOnWhenTheDoorEnds) {
   for (DWORD e : fake.escapes) EXPECT_NE(e, static_cast<DWORD>(CLRDTR));
 }
 
+TEST_F(SerialDevice, ClosingPutsTheDevicesEventMaskBack) {
+  fake.mask = EV_BREAK | EV_ERR;
+  open();
+  ASSERT_FALSE(fake.masksSet.empty());
+  EXPECT_EQ(fake.masksSet.front(), static_cast<DWORD>(EV_RLSD));
+  closePort();
+  EXPECT_EQ(fake.mask, static_cast<DWORD>(EV_BREAK | EV_ERR));
+}
+
+TEST_F(SerialDevice, ClosingWaitsForTheWaitUnderWayToEnd) {
+  open();
+  ASSERT_NE(fake.statusWait.load(), nullptr);
+  fake.statusWaitEndsLate = true;
+  closePort();
+  EXPECT_TRUE(fake.statusWaitEnded) << "the close went on while the system could still write into the wait's state";
+}
+
+TEST_F(SerialDevice, ALineErrorThatAbortsAReadIsClearedAndTheLineGoesOn) {
+  open();
+  readUnderWay();
+  // The device aborts the read under way, as one with fAbortOnError does at a framing error.
+  ASSERT_TRUE(CancelIoEx(fake.doorEnd, &lines::line.comm.readOv));
+  Sleep(40);
+  EXPECT_EQ(byteWaiting(), 0);
+  EXPECT_EQ(carrierLost(), 0) << "a line error ended the visit";
+  EXPECT_GT(fake.errorsCleared.load(), 0);
+  callerSends("q");
+  auto start = Clock::now();
+  while (!byteWaiting() && millisSince(start) < 2000) waitForInput(1000);
+  EXPECT_EQ(readByte(), 'q');
+}
+
+TEST_F(SerialDevice, ALineErrorThatAbortsAWriteIsClearedAndTheBytesGoOn) {
+  open();
+  // The caller reads nothing at first: the device's buffer fills and a write waits, until the
+  // device aborts it.
+  std::string sent(3 * 4096, 'x');
+  sent += "end";
+  std::string got;
+  std::thread caller([&] {
+    Sleep(200);
+    CancelIoEx(fake.doorEnd, &lines::line.comm.writeOv);
+    got = callerReads(sent.size());
+  });
+  for (char c : sent) sendByte(static_cast<uint8_t>(c));
+  EXPECT_TRUE(flushLineOutput());
+  caller.join();
+  EXPECT_EQ(carrierLost(), 0) << "a line error ended the visit";
+  EXPECT_GT(fake.errorsCleared.load(), 0);
+  EXPECT_EQ(got.size(), sent.size());
+  EXPECT_EQ(got.substr(got.size() < 3 ? 0 : got.size() - 3), "end");
+}
+
+TEST_F(SerialDevice, AHandedDownDeviceIsGivenBackAsTheBbsHadIt) {
+  fake.state.fDtrControl = DTR_CONTROL_DISABLE;
+  fake.state.fAbortOnError = TRUE;
+  fake.mask = EV_RXCHAR | EV_ERR;
+  openHandedDown();
+  ASSERT_FALSE(fake.statesSet.empty());
+  EXPECT_FALSE(fake.statesSet.back().fAbortOnError) << "one line error would abort every read and write";
+  EXPECT_TRUE(fake.masksSet.empty()) << "a mask set on a device whose events nobody waits for";
+  closePort();
+  const DCB& back = fake.statesSet.back();
+  EXPECT_TRUE(back.fAbortOnError);
+  EXPECT_EQ(back.fDtrControl, static_cast<DWORD>(DTR_CONTROL_DISABLE));
+  EXPECT_EQ(back.BaudRate, 2400u);
+  EXPECT_EQ(fake.mask, static_cast<DWORD>(EV_RXCHAR | EV_ERR));
+  for (DWORD e : fake.escapes) EXPECT_NE(e, static_cast<DWORD>(CLRDTR));
+}
+
+TEST_F(SerialDevice, AHandedDownDeviceHangsUpOnlyWhenItsStatusSaysItHasGone) {
+  struct Case {
+    DWORD clearError;
+    bool stateFails;
+    bool gone;
+  };
+  const Case cases[] = {
+      {0, false, false},
+      {ERROR_NOT_READY, false, true},
+      {ERROR_DEVICE_NOT_CONNECTED, false, true},
+      {ERROR_INVALID_HANDLE, false, true},
+      {ERROR_INVALID_FUNCTION, false, false},  // a driver without the call
+      {ERROR_NOT_SUPPORTED, false, false},
+      {ERROR_GEN_FAILURE, false, false},
+      {ERROR_GEN_FAILURE, true, true},  // and the device answers nothing else either
+      {ERROR_BAD_COMMAND, true, true},
+  };
+  fake.modemLines = false;
+  for (const Case& k : cases) {
+    SCOPED_TRACE("ClearCommError's error " + std::to_string(k.clearError) + (k.stateFails ? ", no settings" : ""));
+    openHandedDown();
+    fake.clearErrorFails = k.clearError;
+    fake.stateFails = k.stateFails;
+    EXPECT_EQ(byteWaiting(), 0);
+    Sleep(20);
+    EXPECT_EQ(carrierLost(), k.gone ? 1 : 0);
+    fake.clearErrorFails = 0;
+    fake.stateFails = false;
+    closePort();
+    CloseHandle(handedDown);
+    handedDown = INVALID_HANDLE_VALUE;
+  }
+}
+
 TEST_F(SerialDevice, WithoutModemLinesTheFarEndGoingIsTheHangUp) {
   fake.modemLines = false;
   open();
@@ -308,6 +484,52 @@ TEST_F(SerialDevice, RefusedOpensSayWhy) {
   EXPECT_EQ(r.device, "\\\\.\\COM7");
   EXPECT_FALSE(r.reason.empty());
   EXPECT_EQ(lineFd(), -1);
+}
+
+// [SECTION] Standard input and output on pipes
+
+TEST(Pipes, AWriteOfNothingIsNoEnd) {
+  // Standard input a pipe in message mode, whose write of nothing the reader gets as a read of
+  // nothing (as any pipe's on Windows).
+  std::wstring name = L"\\\\.\\pipe\\vkarena-stdin-test-" + std::to_wstring(GetCurrentProcessId());
+  HANDLE writer = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0,
+                                   nullptr);
+  ASSERT_NE(writer, INVALID_HANDLE_VALUE);
+  HANDLE reader = CreateFileW(name.c_str(), GENERIC_READ | FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  DWORD mode = PIPE_READMODE_MESSAGE;
+  ASSERT_TRUE(SetNamedPipeHandleState(reader, &mode, nullptr, nullptr));
+  HANDLE outRead = nullptr, outWrite = nullptr;
+  ASSERT_TRUE(CreatePipe(&outRead, &outWrite, nullptr, 1 << 16));
+  HANDLE savedIn = GetStdHandle(STD_INPUT_HANDLE), savedOut = GetStdHandle(STD_OUTPUT_HANDLE);
+  SetStdHandle(STD_INPUT_HANDLE, reader);
+  SetStdHandle(STD_OUTPUT_HANDLE, outWrite);
+  LineChoice c;
+  c.kind = LineKind::standardStreams;
+  LineOpenResult r = openLine(c);
+  SetStdHandle(STD_INPUT_HANDLE, savedIn);
+  SetStdHandle(STD_OUTPUT_HANDLE, savedOut);
+  ASSERT_TRUE(r.ok) << r.reason;
+  DWORD n = 0;
+  ASSERT_TRUE(WriteFile(writer, "", 0, &n, nullptr));
+  Sleep(100);
+  EXPECT_EQ(carrierLostNow(), 0) << "a write of nothing ended the visit";
+  ASSERT_TRUE(WriteFile(writer, "ab", 2, &n, nullptr));
+  std::string got;
+  auto start = Clock::now();
+  while (got.size() < 2 && millisSince(start) < 2000) {
+    waitForInput(500);
+    while (byteWaiting()) got += static_cast<char>(readByte());
+  }
+  EXPECT_EQ(got, "ab");
+  CloseHandle(writer);  // the far side goes: that is the end
+  start = Clock::now();
+  while (carrierLostNow() == 0 && millisSince(start) < 2000) waitForInput(500);
+  EXPECT_EQ(carrierLostNow(), 1);
+  closePort();
+  CloseHandle(reader);  // the reader thread is done with it at the end
+  CloseHandle(outRead);
+  CloseHandle(outWrite);
 }
 
 // [SECTION] Sockets
