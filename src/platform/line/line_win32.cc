@@ -68,6 +68,8 @@ constexpr int kPiecesPerLook = 16;
 constexpr int kClosingFlushMillis = 40;
 // How long a send that waits for the line waits between looks at the carrier and a stop.
 constexpr DWORD kSendLookMillis = 100;
+// How long the close waits for a cancelled read or status wait of a serial device to end.
+constexpr ULONGLONG kCancelWaitMillis = 1000;
 // How often the wait looks at a serial device handed down for synchronous use, which has no
 // event to wait on (nor has a device whose read could not be started).
 constexpr DWORD kSyncPollMillis = 20;
@@ -170,12 +172,18 @@ void collectCommRead() {
 // Waits for an operation under way that was cancelled to end: until then the system may still
 // write into its OVERLAPPED and its buffer. The read and the status wait share one event,
 // which the other's end may have set: the operation's own state tells.
-void waitEnded(OVERLAPPED& ov) {
+// A driver that never ends a cancelled request does not hold the door at its end: after a
+// second the wait gives up (false), and the operation's event stays open.
+bool waitEnded(OVERLAPPED& ov) {
+  ULONGLONG until = GetTickCount64() + kCancelWaitMillis;
   while (!HasOverlappedIoCompleted(&ov)) {
     ResetEvent(ov.hEvent);
     if (HasOverlappedIoCompleted(&ov)) break;
-    WaitForSingleObject(ov.hEvent, INFINITE);
+    ULONGLONG now = GetTickCount64();
+    if (now >= until) return false;
+    WaitForSingleObject(ov.hEvent, static_cast<DWORD>(until - now));
   }
+  return true;
 }
 
 // The device's event mask as it was before the door set its own.
@@ -611,14 +619,15 @@ void closePort() {
       lines::Comm& c = line.comm;
       // What is under way ends before its buffers, its events and the state go: the status
       // wait (the device's own mask back ends it, as any new mask does), then the read.
+      bool ended = true;
       if (c.statusPending) {
         putMaskBack();
         CancelIoEx(c.handle, &c.statusOv);
-        waitEnded(c.statusOv);
+        ended = waitEnded(c.statusOv);
       }
       if (c.readPending) {
         CancelIoEx(c.handle, &c.readOv);
-        waitEnded(c.readOv);
+        ended = waitEnded(c.readOv) && ended;
       }
       putMaskBack();
       if (c.restore) {
@@ -629,10 +638,9 @@ void closePort() {
         lines::commCalls().setState(c.handle, &back);
         lines::commCalls().setTimeouts(c.handle, &c.savedTimeouts);
       }
-      // The status wait shares the read's event.
-      for (OVERLAPPED* ov : {&c.readOv, &c.writeOv}) {
-        if (ov->hEvent) CloseHandle(ov->hEvent);
-      }
+      // The status wait shares the read's event; an operation the driver never ended keeps it.
+      if (ended && c.readOv.hEvent) CloseHandle(c.readOv.hEvent);
+      if (c.writeOv.hEvent) CloseHandle(c.writeOv.hEvent);
       if (c.owned) CloseHandle(c.handle);  // the door's own COMn
       break;
     }

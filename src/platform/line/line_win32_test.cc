@@ -48,6 +48,7 @@ struct FakeDevice {
   std::atomic<OVERLAPPED*> statusWait{nullptr};
   DWORD* statusMask = nullptr;
   bool statusWaitEndsLate = false;  // a new mask ends the wait under way a moment later
+  bool statusWaitNeverEnds = false;  // nothing ends it, a cancel neither
   std::thread lateEnd;
   std::atomic<bool> statusWaitEnded{false};
   std::atomic<int> errorsCleared{0};
@@ -117,6 +118,7 @@ void endStatusWait(OVERLAPPED* ov) {
 BOOL WINAPI fakeSetMask(HANDLE, DWORD mask) {
   device->mask = mask;
   device->masksSet.push_back(mask);
+  if (device->statusWaitNeverEnds) return TRUE;
   if (OVERLAPPED* ov = device->statusWait.exchange(nullptr)) {
     if (device->statusWaitEndsLate) {
       device->lateEnd = std::thread([ov] {
@@ -367,6 +369,16 @@ TEST_F(SerialDevice, ClosingWaitsForTheWaitUnderWayToEnd) {
   fake.statusWaitEndsLate = true;
   closePort();
   EXPECT_TRUE(fake.statusWaitEnded) << "the close went on while the system could still write into the wait's state";
+}
+
+// A driver that never ends the cancelled wait does not keep the door from ending: the close
+// gives up on it after a moment (without that, this test never ends).
+TEST_F(SerialDevice, ADriverThatNeverEndsTheWaitDoesNotHoldTheClose) {
+  open();
+  ASSERT_NE(fake.statusWait.load(), nullptr);
+  fake.statusWaitNeverEnds = true;
+  closePort();
+  EXPECT_EQ(lineFd(), -1);
 }
 
 TEST_F(SerialDevice, ALineErrorThatAbortsAReadIsClearedAndTheLineGoesOn) {
