@@ -52,7 +52,7 @@ std::string programFolder() {
 
 std::string installedScreenDirectory() {
   std::string folder = programFolder();
-  return folder.empty() ? std::string() : folder + "\\screens";
+  return folder.empty() ? std::string() : folder + "\\screens\\";
 }
 
 std::string furtherReading() {

@@ -30,6 +30,15 @@ std::string& sharedDirectory() {
   return dir;
 }
 
+// The installed screen of that name, or empty when there is no shared directory; joined with the
+// directory's own separator where it ends in one.
+std::string sharedPath(std::string_view fileName) {
+  const std::string& dir = sharedDirectory();
+  if (dir.empty()) return {};
+  char last = dir.back();
+  return dir + (last == '/' || last == '\\' ? "" : "/") + std::string(fileName);
+}
+
 // An installed screen with data, looked at only: the shared directory is no node's to tidy.
 bool sharedScreenHasData(const std::string& path) {
   auto f = platform::File::tryOpen(path, platform::OpenMode::read);
@@ -47,7 +56,7 @@ void setSharedScreenDirForTesting(std::string directory) { sharedDirectory() = s
 
 std::string screenSource(std::string_view fileName) {
   if (items::fileHasDataLookingOnly(fileName)) return platform::resolveDosName(fileName);
-  std::string shared = sharedDirectory().empty() ? "" : sharedDirectory() + "/" + std::string(fileName);
+  std::string shared = sharedPath(fileName);
   if (shared.empty() || fileName.find('/') != std::string_view::npos || !sharedScreenHasData(shared)) return {};
   return shared;
 }
@@ -56,7 +65,7 @@ void showAnsiFile(std::string_view fileName, Flag stopOnBlank) {
   // The node's own screen first (a sysop may give one node its own art), else the shared one.
   std::string path(fileName);
   if (!items::fileHasData(fileName)) {
-    std::string shared = sharedDirectory().empty() ? "" : sharedDirectory() + "/" + path;
+    std::string shared = sharedPath(path);
     if (shared.empty() || fileName.find('/') != std::string_view::npos ||
         !sharedScreenHasData(shared)) {
       writeColoured("\x03" "2" + std::string(fileName) + " \x03" "6NOT\x03" "2 Found!");
