@@ -205,6 +205,19 @@ def windows_game():
 def without_random_colours(stream):
     return re.sub(rb"(\x1b\[22;(?:30|50)H)(?:\x1b\[[0-9;]*m)*", rb"\1", stream)
 
+# The bytes the caller received from the Windows door against the Linux door's in the same game:
+# the same but for the random colours, or a failure naming the first difference. `where` begins
+# the line it prints ("over COM2 ").
+def compare_bytes(where, linux_stream, windows_stream):
+    a, b = without_random_colours(linux_stream), without_random_colours(windows_stream)
+    if a != b:
+        at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
+        failures.append("%sthe caller received other bytes from the Windows door: %d and %d bytes, the first "
+                        "difference at %d: Linux %r, Windows %r"
+                        % (where, len(a), len(b), at, a[at - 40:at + 40], b[at - 40:at + 40]))
+    else:
+        print("%sthe caller received the same %d bytes from both doors" % (where, len(b)))
+
 ok, status, linux_bytes = linux_game()
 if not ok or status != 0:
     failures.append("the Linux door's game did not end in a win with status 0 (%r)" % status)
@@ -215,13 +228,7 @@ if not ok:
     failures.append("the Windows door's game did not end in a win; received %r" % windows_bytes[-300:])
 if ended != "door ended 0":
     failures.append("the Windows door ended with %r" % ended)
-a, b = without_random_colours(linux_bytes), without_random_colours(windows_bytes)
-if a != b:
-    at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
-    failures.append("the caller received other bytes from the Windows door: %d and %d bytes, the first "
-                    "difference at %d: Linux %r, Windows %r" % (len(a), len(b), at, a[at - 40:at + 40], b[at - 40:at + 40]))
-else:
-    print("the caller received the same %d bytes from both doors" % len(b))
+compare_bytes("", linux_bytes, windows_bytes)
 records = [open(os.path.join(work, n, "node3.def"), "rb").read() for n in ("linux", "windows")]
 if records[0] != records[1] or b"4000" not in records[1]:
     failures.append("the records differ after the win: %r and %r" % tuple(records))
@@ -282,13 +289,7 @@ print("a whole game over COM2 under Wine: %.1f s" % (time.time() - t))
 if not ok or status != 0:
     failures.append("the Windows door's game over COM2 did not end in a win with status 0 (%r); received %r"
                     % (status, windows_bytes[-300:]))
-a, b = without_random_colours(linux_bytes), without_random_colours(windows_bytes)
-if a != b:
-    at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
-    failures.append("over COM2 the caller received other bytes from the Windows door: %d and %d bytes, the first "
-                    "difference at %d: Linux %r, Windows %r" % (len(a), len(b), at, a[at - 40:at + 40], b[at - 40:at + 40]))
-else:
-    print("over COM2 the caller received the same %d bytes from both doors" % len(b))
+compare_bytes("over COM2 ", linux_bytes, windows_bytes)
 records = [open(os.path.join(work, n, "node3.def"), "rb").read() for n in ("serial-linux", "serial-windows")]
 if records[0] != records[1] or b"4000" not in records[1]:
     failures.append("the records differ after the win over COM2: %r and %r" % tuple(records))
@@ -322,7 +323,7 @@ if took > 1000:
 # game as over COM2 and receives the same bytes as from the Linux door on its COM2 line (above);
 # the record is written back alike. Then the line goes in the middle of the fight.
 
-com2_linux_bytes = without_random_colours(linux_bytes)  # the Linux door's game over COM2, above
+com2_linux_bytes = linux_bytes  # the Linux door's game over COM2, above
 
 def com_handle_node(name):
     node = os.path.join(work, name)
@@ -367,15 +368,7 @@ for overlapped in (False, True):
     if not ok or ended != "door ended 0":
         failures.append("the game over COM2's handle for %s use did not end in a win with status 0 (%r, %r); "
                         "received %r" % (use, launcher.said, ended, caller.received[-300:]))
-    b = without_random_colours(caller.received)
-    if com2_linux_bytes != b:
-        a = com2_linux_bytes
-        at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
-        failures.append("over COM2's handle for %s use the caller received other bytes than from the Linux door: %d "
-                        "and %d bytes, the first difference at %d: Linux %r, Windows %r"
-                        % (use, len(a), len(b), at, a[at - 40:at + 40], b[at - 40:at + 40]))
-    else:
-        print("over COM2's handle for %s use the caller received the same %d bytes as from the Linux door" % (use, len(b)))
+    compare_bytes("over COM2's handle for %s use " % use, com2_linux_bytes, caller.received)
     records = [open(os.path.join(work, n, "node3.def"), "rb").read() for n in ("serial-linux", "com-handle-" + use)]
     if records[0] != records[1]:
         failures.append("the records differ after the win over COM2's handle for %s use: %r and %r"
@@ -456,13 +449,7 @@ ok, status, windows_bytes = pipes_game(True)
 if not ok or status != 0:
     failures.append("the Windows door's game on pipes did not end in a win with status 0 (%r); received %r"
                     % (status, windows_bytes[-300:]))
-a, b = without_random_colours(linux_bytes), without_random_colours(windows_bytes)
-if a != b:
-    at = next((i for i in range(min(len(a), len(b))) if a[i] != b[i]), min(len(a), len(b)))
-    failures.append("on pipes the caller received other bytes from the Windows door: %d and %d bytes, the first "
-                    "difference at %d: Linux %r, Windows %r" % (len(a), len(b), at, a[at - 40:at + 40], b[at - 40:at + 40]))
-else:
-    print("on pipes the caller received the same %d bytes from both doors" % len(b))
+compare_bytes("on pipes ", linux_bytes, windows_bytes)
 
 door = start_pipes_door(os.path.join(work, "pipes-hangup"), True)
 caller = PipeCaller(door)
