@@ -205,6 +205,14 @@ def windows_game():
 def without_random_colours(stream):
     return re.sub(rb"(\x1b\[22;(?:30|50)H)(?:\x1b\[[0-9;]*m)*", rb"\1", stream)
 
+# The status of a door that is to end now: its exit status, or what it does instead.
+def door_status(door):
+    try:
+        return door.wait(10)
+    except subprocess.TimeoutExpired:
+        door.kill()
+        return "still running after 10 s"
+
 # The bytes the caller received from the Windows door against the Linux door's in the same game:
 # the same but for the random colours, or a failure naming the first difference. `where` begins
 # the line it prints ("over COM2 ").
@@ -304,11 +312,7 @@ time.sleep(0.2)
 hung_up = time.time()
 os.close(slave)
 os.close(master)  # the line goes
-try:
-    status = door.wait(10)
-except subprocess.TimeoutExpired:
-    door.kill()
-    status = "still running after 10 s"
+status = door_status(door)
 took = (time.time() - hung_up) * 1000
 print("after the line went the door ended in %.0f ms (status %s)" % (took, status))
 if status != 0:
@@ -458,11 +462,7 @@ if not (caller.enter_arena() and caller.pass_(b"x") and caller.pass_(b"4")):
 time.sleep(0.2)
 hung_up = time.time()
 door.stdin.close()  # the caller's side goes
-try:
-    status = door.wait(10)
-except subprocess.TimeoutExpired:
-    door.kill()
-    status = "still running after 10 s"
+status = door_status(door)
 took = (time.time() - hung_up) * 1000
 print("after standard input ended the door ended in %.0f ms (status %s)" % (took, status))
 if status != 0 or took > 1000:
