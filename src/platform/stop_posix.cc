@@ -6,8 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-
-#include "platform/program.h"
+#include <initializer_list>
 
 namespace vk::platform {
 
@@ -16,7 +15,6 @@ namespace {
 volatile sig_atomic_t requested = 0;
 volatile sig_atomic_t resized = 0;
 int wakePipe[2] = {-1, -1};
-void (*stopHandler)() = nullptr;
 
 void wake() {
   if (wakePipe[1] >= 0) {
@@ -61,8 +59,6 @@ void installStopSignals() {
   sigprocmask(SIG_UNBLOCK, &mine, nullptr);
 }
 
-void setStopHandler(void (*handler)()) { stopHandler = handler; }
-
 bool stopRequested() { return requested != 0; }
 
 int stopWakeFd() { return wakePipe[0]; }
@@ -84,17 +80,6 @@ bool takeResizeRequest() {
 void clearStopRequest() {
   requested = 0;
   drainStopWake();
-}
-
-void serviceStop() {
-  if (!requested) return;
-  clearStopRequest();
-  if (stopHandler) {
-    auto handler = stopHandler;
-    stopHandler = nullptr;  // served once: the handler's own steps may come back here
-    handler();
-  }
-  endProgram();
 }
 
 }  // namespace vk::platform

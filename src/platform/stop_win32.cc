@@ -6,8 +6,6 @@
 
 #include <atomic>
 
-#include "platform/program.h"
-
 namespace vk::platform {
 
 namespace {
@@ -15,7 +13,6 @@ namespace {
 std::atomic<bool> requested{false};
 std::atomic<bool> resized{false};
 HANDLE wakeEvent = nullptr;
-void (*stopHandler)() = nullptr;
 
 // Ctrl-C, Ctrl-Break, the console window closed, the user logging off, the system shutting
 // down: each asks for the door's end. The handler runs on a thread of its own; it records the
@@ -55,8 +52,6 @@ void installStopSignals() {
   if (requested && wakeEvent) SetEvent(wakeEvent);
 }
 
-void setStopHandler(void (*handler)()) { stopHandler = handler; }
-
 bool stopRequested() { return requested; }
 
 // Windows has no descriptor for it: the waits use stopWakeEvent().
@@ -77,17 +72,6 @@ bool takeResizeRequest() { return resized.exchange(false); }
 void clearStopRequest() {
   requested = false;
   if (wakeEvent) ResetEvent(wakeEvent);
-}
-
-void serviceStop() {
-  if (!requested) return;
-  clearStopRequest();
-  if (stopHandler) {
-    auto handler = stopHandler;
-    stopHandler = nullptr;  // served once: the handler's own steps may come back here
-    handler();
-  }
-  endProgram();
 }
 
 }  // namespace vk::platform

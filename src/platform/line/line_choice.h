@@ -24,4 +24,8 @@ struct LineChoice {
   std::string handleText{};  // the inherited descriptor as the drop file wrote it (empty: not written)
 };
 
+/// Splits a connection's HOST:PORT, a numeric IPv6 host in brackets taken out of them; false
+/// when it names no host or no port.
+bool splitAddress(const std::string& address, std::string& host, std::string& port);
+
 }  // namespace vk::platform

@@ -199,15 +199,6 @@ void takeTerminal(Line& l, int fd) {
   l.modemLines = ioctl(fd, TIOCMGET, &l.savedLines) == 0;
 }
 
-bool splitAddress(const std::string& address, std::string& host, std::string& port) {
-  size_t colon = address.rfind(':');
-  if (colon == std::string::npos || colon + 1 >= address.size()) return false;
-  host = address.substr(0, colon);
-  port = address.substr(colon + 1);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return !host.empty();
-}
-
 // A connected TCP socket to `address`, or -1 with the reason.
 int connectTo(const std::string& address, std::string& reason) {
   std::string host, port;

@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "platform/clock.h"
+#include "platform/line/caller_coding.h"
 #include "platform/line/line_state_posix.h"
 #include "platform/line/line_testing.h"
 #include "platform/program.h"
@@ -187,14 +188,7 @@ bool putByte(uint8_t byte, bool& wrote) {
     return true;
   }
   if (line.gaveUp) return false;
-  if (line.utf8) {
-    // UTF-8 never holds the byte 255, so telnet has nothing to double in it.
-    common::appendCp437AsUtf8(byte, line.out);
-  } else if (line.telnet) {
-    appendTelnetByte(byte, line.out);
-  } else {
-    line.out += static_cast<char>(byte);
-  }
+  putCallerByte(byte, line.telnet, line.utf8, line.out);
   if (line.out.size() < kOutputChunk) return true;
   wrote = true;
   return writeOut();
@@ -280,15 +274,7 @@ int16_t byteWaiting() {
     }
     // What was only telnet's commands, or the start of a character, leaves nothing for the door
     // yet: read on, while there is more.
-    if (line.telnet && line.utf8) {
-      std::string data;
-      line.telnetIn.take(got, data);
-      line.utf8In.take(data, line.in);
-    } else if (line.telnet) {
-      line.telnetIn.take(got, line.in);
-    } else {
-      line.utf8In.take(got, line.in);
-    }
+    takeCallerBytes(got, line.telnet, line.utf8, line.telnetIn, line.utf8In, line.in);
     if (!line.in.empty()) return 1;
     if (tookAll) return 0;
   }

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/line/caller_coding.h"
 #include "platform/line/line_comm_win32.h"
 #include "platform/line/line_state_win32.h"
 #include "platform/line/line_testing.h"
@@ -539,13 +540,7 @@ int16_t sendByte(uint8_t byte) {
     return 1;
   }
   if (line.gaveUp) return 0;
-  if (line.utf8) {
-    common::appendCp437AsUtf8(byte, line.out_);
-  } else if (line.telnet) {
-    appendTelnetByte(byte, line.out_);
-  } else {
-    line.out_ += static_cast<char>(byte);
-  }
+  putCallerByte(byte, line.telnet, line.utf8, line.out_);
   if (line.out_.size() >= kOutputChunk && !writeOut()) return 0;
   return 1;
 }
@@ -581,15 +576,7 @@ int16_t byteWaiting() {
       line.in_.assign(got);
       return 1;
     }
-    if (line.telnet && line.utf8) {
-      std::string data;
-      line.telnetIn.take(got, data);
-      line.utf8In.take(data, line.in_);
-    } else if (line.telnet) {
-      line.telnetIn.take(got, line.in_);
-    } else {
-      line.utf8In.take(got, line.in_);
-    }
+    takeCallerBytes(got, line.telnet, line.utf8, line.telnetIn, line.utf8In, line.in_);
     if (!line.in_.empty()) return 1;
   }
   return 0;
