@@ -2,6 +2,30 @@
 
 namespace vk::platform {
 
+namespace {
+
+// A whole number as a drop file may write one: blanks around it, a sign before it.
+bool isWholeNumber(const std::string& text) {
+  size_t from = text.find_first_not_of(" \t"), to = text.find_last_not_of(" \t");
+  if (from == std::string::npos) return false;
+  if (text[from] == '-' || text[from] == '+') ++from;
+  if (from > to) return false;
+  for (size_t i = from; i <= to; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool handleIsNoNumber(const LineChoice& choice) {
+  return !choice.handleText.empty() && !isWholeNumber(choice.handleText);
+}
+
+std::string handedDownName(const LineChoice& choice, const std::string& word) {
+  return word + " " + (handleIsNoNumber(choice) ? "\"" + choice.handleText + "\"" : std::to_string(choice.handle));
+}
+
 bool splitAddress(const std::string& address, std::string& host, std::string& port) {
   size_t colon = address.rfind(':');
   if (colon == std::string::npos || colon + 1 >= address.size()) return false;

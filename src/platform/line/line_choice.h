@@ -24,6 +24,13 @@ struct LineChoice {
   std::string handleText{};  // the inherited descriptor as the drop file wrote it (empty: not written)
 };
 
+/// True when the drop file wrote the inherited line's handle as something that is no number.
+bool handleIsNoNumber(const LineChoice& choice);
+
+/// The inherited line as reasons name it: `word` ("descriptor", "handle") and its number, or the
+/// text the drop file wrote where that is no number.
+std::string handedDownName(const LineChoice& choice, const std::string& word);
+
 /// Splits a connection's HOST:PORT, a numeric IPv6 host in brackets taken out of them; false
 /// when it names no host or no port.
 bool splitAddress(const std::string& address, std::string& host, std::string& port);

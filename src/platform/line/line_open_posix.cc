@@ -291,21 +291,10 @@ std::string descriptorKind(int fd) {
   return "something that is no line";
 }
 
-bool isWholeNumber(const std::string& text) {
-  size_t from = text.find_first_not_of(" \t"), to = text.find_last_not_of(" \t");
-  if (from == std::string::npos) return false;
-  if (text[from] == '-' || text[from] == '+') ++from;
-  if (from > to) return false;
-  for (size_t i = from; i <= to; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string handleMismatch(const LineChoice& choice) {
-  if (!choice.handleText.empty() && !isWholeNumber(choice.handleText)) return "not a number";
+  if (handleIsNoNumber(choice)) return "not a number";
   std::string kind = descriptorKind(choice.handle);
   if (kind.empty()) return "not an open descriptor";
   if (choice.kind == LineKind::inheritedSocket) {
@@ -338,9 +327,7 @@ LineOpenResult openLine(const LineChoice& choice) {
       return failed("COM port", "opened by openPort");
     case LineKind::inheritedDevice:
     case LineKind::inheritedSocket: {
-      device = "descriptor " + (!choice.handleText.empty() && !isWholeNumber(choice.handleText)
-                                     ? "\"" + choice.handleText + "\""
-                                     : std::to_string(choice.handle));
+      device = handedDownName(choice, "descriptor");
       if (std::string mismatch = handleMismatch(choice); !mismatch.empty()) return failed(device, mismatch);
       useHandedDown(fresh, choice.handle, true, true);
       takeTerminal(fresh, choice.handle);

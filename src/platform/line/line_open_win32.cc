@@ -122,17 +122,6 @@ std::string handleKind(HANDLE h) {
   }
 }
 
-bool isWholeNumber(const std::string& text) {
-  size_t from = text.find_first_not_of(" \t"), to = text.find_last_not_of(" \t");
-  if (from == std::string::npos) return false;
-  if (text[from] == '-' || text[from] == '+') ++from;
-  if (from > to) return false;
-  for (size_t i = from; i <= to; ++i) {
-    if (text[i] < '0' || text[i] > '9') return false;
-  }
-  return true;
-}
-
 // Two handles on the same thing: the same value, both the console, or the same socket.
 bool sameStream(HANDLE a, HANDLE b) {
   if (!usable(a) || !usable(b)) return false;
@@ -369,9 +358,7 @@ LineOpenResult openLine(const LineChoice& choice) {
       return failed("COM port", "opened by openPort");
     case LineKind::inheritedDevice:
     case LineKind::inheritedSocket: {
-      device = "handle " + (!choice.handleText.empty() && !isWholeNumber(choice.handleText)
-                                ? "\"" + choice.handleText + "\""
-                                : std::to_string(choice.handle));
+      device = handedDownName(choice, "handle");
       if (std::string mismatch = handleMismatch(choice); !mismatch.empty()) return failed(device, mismatch);
       HANDLE h = handleOf(choice.handle);
       if (choice.kind == LineKind::inheritedDevice) {
@@ -483,7 +470,7 @@ LineLook lookAtLine(const LineChoice& choice, int16_t port) {
 }
 
 std::string handleMismatch(const LineChoice& choice) {
-  if (!choice.handleText.empty() && !isWholeNumber(choice.handleText)) return "not a number";
+  if (handleIsNoNumber(choice)) return "not a number";
   std::string kind = handleKind(handleOf(choice.handle));
   if (kind.empty()) return "not an open handle";
   if (choice.kind == LineKind::inheritedSocket) {
