@@ -29,11 +29,15 @@
 #include "platform/console/key_decoder.h"
 #include "platform/line/line.h"
 #include "platform/wait.h"
+#include "reference_utf8.h"
 
 namespace {
 
 using vk::platform::KeyDecoder;
 using Keys = std::vector<std::string>;
+using fuzzref::decoded;
+using fuzzref::encoded;
+using fuzzref::glyphBytes;
 
 constexpr char kEsc = '\x1b';
 std::string ext(int code) { return std::string{'\0', static_cast<char>(code)}; }
@@ -71,76 +75,6 @@ Keys inPieces(bool utf8, std::string_view bytes, const uint8_t* lengths, size_t 
   }
   take(d, true, keys);
   return keys;
-}
-
-// ---- UTF-8, read from scratch.
-
-// The characters of the well-formed UTF-8 in `in`, each ill-formed part dropped.
-std::u32string decoded(std::string_view in) {
-  std::u32string out;
-  size_t i = 0, n = in.size();
-  auto at = [&](size_t k) { return static_cast<uint8_t>(in[k]); };
-  while (i < n) {
-    uint8_t lead = at(i);
-    if (lead < 0x80) {
-      out += static_cast<char32_t>(lead);
-      ++i;
-      continue;
-    }
-    size_t length;
-    uint8_t low = 0x80, high = 0xBF;
-    char32_t value;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2, value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3, value = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4, value = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      ++i;
-      continue;
-    }
-    size_t k = 1;
-    for (; k < length && i + k < n; ++k) {
-      uint8_t b = at(i + k);
-      if (b < (k == 1 ? low : 0x80) || b > (k == 1 ? high : 0xBF)) break;
-      value = value << 6 | (b & 0x3F);
-    }
-    if (k == length) out += value;
-    i += k;
-  }
-  return out;
-}
-
-const std::map<char32_t, uint8_t>& glyphBytes() {
-  static const auto table = [] {
-    std::map<char32_t, uint8_t> t;
-    for (int b = 1; b < 256; ++b) {
-      char32_t g = vk::common::cp437ToUnicode(static_cast<uint8_t>(b));
-      if (g >= 0x80) t[g] = static_cast<uint8_t>(b);
-    }
-    return t;
-  }();
-  return table;
-}
-
-std::string encoded(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
 }
 
 // The keys of bytes without an ESC.
