@@ -73,6 +73,26 @@ assert not os.path.exists(os.path.join(node, "DEBUG.MUL")), open(os.path.join(no
 PY
 done
 
+# The self-check names the line as a visit would take it: standard input and output once when
+# they are one socket, as a BBS hands them over, each for itself when they differ.
+node=$work/DOOR
+python3 - "$door" "$node" <<'PY' || fail "the self-check's line with --stdio"
+import socket, subprocess, sys
+door, node = sys.argv[1:3]
+ours, theirs = socket.socketpair()
+subprocess.run([door, "--check", "--stdio", "DOOR.SYS"], cwd=node, stdin=theirs, stdout=theirs, timeout=10)
+theirs.close()
+seen = b""
+while chunk := ours.recv(65536):
+    seen += chunk
+want = b"\nline         standard input and output: a connected stream socket\n"
+assert want in seen, seen.decode(errors="replace")
+apart = subprocess.run([door, "--check", "--stdio", "DOOR.SYS"], cwd=node, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.PIPE, timeout=10).stdout
+want = b"\nline         standard input: a device that is no terminal; standard output: a pipe\n"
+assert want in apart, apart.decode(errors="replace")
+PY
+
 for f in node.dat node3.def; do
   cmp -s "$examples/$f" "$src/sample/$f" || fail "examples/$f is not sample/$f"
 done

@@ -26,6 +26,12 @@ std::string handedDownName(const LineChoice& choice, const std::string& word) {
   return word + " " + (handleIsNoNumber(choice) ? "\"" + choice.handleText + "\"" : std::to_string(choice.handle));
 }
 
+std::string standardStreamsNamed(const std::string& in, const std::string& out, bool one) {
+  if (one && !in.empty()) return "standard input and output: " + in;
+  return "standard input: " + (in.empty() ? std::string("closed") : in) +
+         "; standard output: " + (out.empty() ? std::string("closed") : out);
+}
+
 bool splitAddress(const std::string& address, std::string& host, std::string& port) {
   size_t colon = address.rfind(':');
   if (colon == std::string::npos || colon + 1 >= address.size()) return false;

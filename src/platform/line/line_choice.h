@@ -31,6 +31,10 @@ bool handleIsNoNumber(const LineChoice& choice);
 /// text the drop file wrote where that is no number.
 std::string handedDownName(const LineChoice& choice, const std::string& word);
 
+/// Standard input and output as the self-check names them, from what each is (`in`, `out`;
+/// empty: closed): once when both are one and the same (`one`), else each for itself.
+std::string standardStreamsNamed(const std::string& in, const std::string& out, bool one);
+
 /// Splits a connection's HOST:PORT, a numeric IPv6 host in brackets taken out of them; false
 /// when it names no host or no port.
 bool splitAddress(const std::string& address, std::string& host, std::string& port);

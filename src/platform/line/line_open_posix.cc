@@ -408,8 +408,7 @@ LineLook lookAtLine(const LineChoice& choice, int16_t port) {
     }
     case LineKind::standardStreams: {
       std::string in = descriptorKind(STDIN_FILENO), out = descriptorKind(STDOUT_FILENO);
-      look.what = "standard input: " + (in.empty() ? std::string("closed") : in) +
-                  "; standard output: " + (out.empty() ? std::string("closed") : out);
+      look.what = standardStreamsNamed(in, out, sameFile(STDIN_FILENO, STDOUT_FILENO));
       look.usable = !in.empty() && !out.empty();
       return look;
     }

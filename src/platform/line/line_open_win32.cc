@@ -456,8 +456,7 @@ LineLook lookAtLine(const LineChoice& choice, int16_t port) {
     }
     case LineKind::standardStreams: {
       std::string in = handleKind(GetStdHandle(STD_INPUT_HANDLE)), out = handleKind(GetStdHandle(STD_OUTPUT_HANDLE));
-      look.what = "standard input: " + (in.empty() ? std::string("closed") : in) +
-                  "; standard output: " + (out.empty() ? std::string("closed") : out);
+      look.what = standardStreamsNamed(in, out, sameStream(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE)));
       look.usable = !in.empty() && !out.empty();
       return look;
     }
