@@ -26,6 +26,7 @@
 #include "caller/door_info_testing.h"
 #include "caller/drop_file_readers.h"
 #include "common/failure.h"
+#include "reference_number.h"
 
 namespace {
 
@@ -58,23 +59,7 @@ std::vector<std::string> linesOf(std::string_view file, size_t count) {
 // The number at the start of a line.
 double numberOf(std::string_view line) {
   std::string clean;
-  bool sign = false, point = false, digit = false;
-  for (char c : line) {
-    if (c == ' ' || c == '\t' || c == '\n') continue;
-    if (!sign && !point && !digit && (c == '+' || c == '-')) {
-      sign = true;
-      if (c == '-') clean += '-';
-    } else if (c >= '0' && c <= '9') {
-      digit = true;
-      clean += c;
-    } else if (c == '.' && !point) {
-      point = true;
-      clean += c;
-    } else {
-      break;
-    }
-  }
-  if (!digit) return 0.0;
+  if (!fuzzref::plainNumberText(line, clean)) return 0.0;
   double v = 0.0;
   std::from_chars(clean.data(), clean.data() + clean.size(), v);  // 256 digits at most: in range
   return v;

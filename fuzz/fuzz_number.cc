@@ -12,6 +12,7 @@
 
 #include "common/failure.h"
 #include "common/number.h"
+#include "reference_number.h"
 
 namespace {
 
@@ -53,22 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // numberValue, read again the plain way.
   std::string clean;
-  bool sign = false, point = false, digit = false;
-  for (char c : text) {
-    if (c == ' ' || c == '\t' || c == '\n') continue;
-    if (!sign && !point && !digit && (c == '+' || c == '-')) {
-      sign = true;
-      if (c == '-') clean += '-';
-    } else if (c >= '0' && c <= '9') {
-      digit = true;
-      clean += c;
-    } else if (c == '.' && !point) {
-      point = true;
-      clean += '.';
-    } else {
-      break;
-    }
-  }
+  bool digit = fuzzref::plainNumberText(text, clean);
   double v = vk::common::numberValue(text);
   if (!same(v, digit ? independently(clean) : 0.0)) __builtin_trap();
   if (std::isnan(v)) __builtin_trap();
