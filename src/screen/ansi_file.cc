@@ -48,6 +48,14 @@ bool sharedScreenHasData(const std::string& path) {
   return hasData;
 }
 
+// The installed screen a node without its own takes: its path, or empty when there is none with
+// data (nor for a name with a directory in it, which is the node's alone).
+std::string installedScreen(std::string_view fileName) {
+  std::string shared = sharedPath(fileName);
+  if (shared.empty() || fileName.find('/') != std::string_view::npos || !sharedScreenHasData(shared)) return {};
+  return shared;
+}
+
 }  // namespace
 
 const std::string& sharedScreenDirectory() { return sharedDirectory(); }
@@ -56,18 +64,15 @@ void setSharedScreenDirForTesting(std::string directory) { sharedDirectory() = s
 
 std::string screenSource(std::string_view fileName) {
   if (items::fileHasDataLookingOnly(fileName)) return platform::resolveDosName(fileName);
-  std::string shared = sharedPath(fileName);
-  if (shared.empty() || fileName.find('/') != std::string_view::npos || !sharedScreenHasData(shared)) return {};
-  return shared;
+  return installedScreen(fileName);
 }
 
 void showAnsiFile(std::string_view fileName, Flag stopOnBlank) {
   // The node's own screen first (a sysop may give one node its own art), else the shared one.
   std::string path(fileName);
   if (!items::fileHasData(fileName)) {
-    std::string shared = sharedPath(path);
-    if (shared.empty() || fileName.find('/') != std::string_view::npos ||
-        !sharedScreenHasData(shared)) {
+    std::string shared = installedScreen(fileName);
+    if (shared.empty()) {
       writeColoured("\x03" "2" + std::string(fileName) + " \x03" "6NOT\x03" "2 Found!");
       link::ringBell();
       newLine();
