@@ -3,8 +3,9 @@
 // TCP connection, and --connect to a listener. For each: the processor time and wake-ups of a
 // door waiting for a key, the time from a caller's key to the first byte of the answer beside a
 // blocking read-and-echo program on the same kind of line (their keys taken in turns, so that
-// both meet the same machine), and the time from the caller's hang-up to the door's exit. The
-// door runs headless, as most BBS nodes do.
+// both meet the same machine), a second echo beside the first (the yardstick against itself:
+// how far two identical programs' figures stray apart here), and the time from the caller's
+// hang-up to the door's exit. The door runs headless, as most BBS nodes do.
 //
 // The goal for a key: the door's median within 1.05 times the echo's, its 99th percentile within
 // 1.10 times; each line says whether it was met.
@@ -301,7 +302,8 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("| line | idle %% of one core | wake-ups a second | key to answer, door median / 99th | "
               "read-and-echo median / 99th | door / echo, median (goal %.2f) / 99th (goal %.2f) | "
-              "hang-up to exit, median / 99th |\n|---|---|---|---|---|---|---|\n",
+              "second echo / echo, median / 99th | hang-up to exit, median / 99th |\n"
+              "|---|---|---|---|---|---|---|---|\n",
               kMedianGoal, kTailGoal);
   bool allMet = true;
   for (Kind k : kKinds) {
@@ -318,29 +320,38 @@ int main(int argc, char** argv) {
     idle.send(' ');
     idle.waitFor("\x1b[0;37m flee");
     usleep(50000);
-    Node echo(k, Program::echo);
-    // Both warm up alike before anything counts: the door has just sat idle at the prompt,
-    // and its first keys would otherwise meet cold caches that the echo's warm-up spared it.
+    // The echo, and a second echo beside it: the yardstick measured against itself shows how
+    // far two identical programs' figures stray apart on this machine.
+    Node echo(k, Program::echo), echoAgain(k, Program::echo);
+    Node* programs[] = {&idle, &echo, &echoAgain};
+    const char* names[] = {"door", "echo", "second echo"};
+    auto key = [&](int which, int i) {
+      return which == 0 ? keyToAnswer(idle, "46"[i % 2]) : keyToAnswer(*programs[which], 'k');
+    };
+    // All warm up alike before anything counts: the door has just sat idle at the prompt,
+    // and its first keys would otherwise meet cold caches that the echoes' warm-up spared them.
     for (int i = 0; i < 20; ++i) {
-      bool echoAnswers = keyToAnswer(echo, 'k') >= 0;
-      if (!echoAnswers || keyToAnswer(idle, "46"[i % 2]) < 0) {
-        std::fprintf(stderr, "%s: the %s does not answer\n", nameOf(k), echoAnswers ? "door" : "echo");
-        return 3;
-      }
-    }
-    std::vector<double> keys, echoes;
-    for (int i = 0; i < kKeys; ++i) {
-      for (int turn = 0; turn < 2; ++turn) {
-        bool doorsTurn = (turn == 0) == (i % 2 == 0);
-        double t = doorsTurn ? keyToAnswer(idle, "46"[i % 2]) : keyToAnswer(echo, 'k');
-        if (t < 0) {
-          std::fprintf(stderr, "%s: no answer to key %d from the %s\n", nameOf(k), i,
-                       doorsTurn ? "door" : "echo");
+      for (int which = 0; which < 3; ++which) {
+        if (key(which, i) < 0) {
+          std::fprintf(stderr, "%s: the %s does not answer\n", nameOf(k), names[which]);
           return 3;
         }
-        (doorsTurn ? keys : echoes).push_back(t);
       }
     }
+    // In turns, each round starting with the next one of the three.
+    std::vector<double> times[3];
+    for (int i = 0; i < kKeys; ++i) {
+      for (int turn = 0; turn < 3; ++turn) {
+        int which = (i + turn) % 3;
+        double t = key(which, i);
+        if (t < 0) {
+          std::fprintf(stderr, "%s: no answer to key %d from the %s\n", nameOf(k), i, names[which]);
+          return 3;
+        }
+        times[which].push_back(t);
+      }
+    }
+    std::vector<double>&keys = times[0], &echoes = times[1], &echoesAgain = times[2];
 
     std::vector<double> hangUps;
     for (int i = 0; i < 30; ++i) {
@@ -353,12 +364,14 @@ int main(int argc, char** argv) {
     double tail = percentile(keys, 0.99) / percentile(echoes, 0.99);
     allMet = allMet && median <= kMedianGoal && tail <= kTailGoal;
     std::printf("| %s | %.4f | %.2f | %.3f / %.3f ms | %.3f / %.3f ms | %.3f %s / %.3f %s | "
-                "%.3f / %.3f ms |\n",
+                "%.3f / %.3f | %.3f / %.3f ms |\n",
                 nameOf(k), 100 * (b.cpu - a.cpu) / seconds,
                 static_cast<double>(b.wakeUps - a.wakeUps) / seconds, percentile(keys, 0.5),
                 percentile(keys, 0.99), percentile(echoes, 0.5), percentile(echoes, 0.99), median,
                 verdict(median <= kMedianGoal), tail, verdict(tail <= kTailGoal),
-                percentile(hangUps, 0.5), percentile(hangUps, 0.99));
+                percentile(echoesAgain, 0.5) / percentile(echoes, 0.5),
+                percentile(echoesAgain, 0.99) / percentile(echoes, 0.99), percentile(hangUps, 0.5),
+                percentile(hangUps, 0.99));
   }
   std::printf("key to answer beside the read-and-echo program, %d keys each on every kind of line: "
               "goal (median within %.2f x, 99th within %.2f x) %s\n",
