@@ -1,7 +1,8 @@
-// What the benchmarks share: timing, files, and a running process's processor time, wake-ups
-// and memory from /proc.
+// What the benchmarks share: timing, files, a running process's processor time, wake-ups and
+// memory from /proc, and where the programs under test run.
 #pragma once
 
+#include <sched.h>
 #include <sys/types.h>
 
 #include <algorithm>
@@ -63,6 +64,39 @@ inline long procKilobytes(pid_t pid, const char* file, const std::string& name) 
 inline double percentile(std::vector<double> v, double p) {
   std::sort(v.begin(), v.end());
   return v[static_cast<size_t>(p * static_cast<double>(v.size() - 1))];
+}
+
+/// Runs the calling process on processor `cpu` alone; -1 leaves it where it may run.
+inline void pinTo(int cpu) {
+  if (cpu < 0) return;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  sched_setaffinity(0, sizeof set, &set);
+}
+
+/// The processor the programs under test share and the one the caller's side runs on: the last
+/// two this process may use (-1 each when it has fewer). The caller's side, this process, is
+/// moved to its own. Both programs on one and the same processor, woken from the other: each key
+/// reaches its program the same way, and neither is spared or charged a move between
+/// processors, or a processor in a deeper sleep, by the luck of where the system put it.
+struct Places {
+  int programs = -1, caller = -1;
+};
+
+inline Places choosePlaces() {
+  Places places;
+  cpu_set_t allowed;
+  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return places;
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c) {
+    if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
+  }
+  if (cpus.size() < 2) return places;
+  places.programs = cpus[cpus.size() - 1];
+  places.caller = cpus[cpus.size() - 2];
+  pinTo(places.caller);
+  return places;
 }
 
 inline const std::string kBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";

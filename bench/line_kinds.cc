@@ -17,7 +17,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -77,32 +76,8 @@ void noDelay(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
 }
 
-// The processor the door and the echo run on, and the one the caller's side runs on (-1: any).
-// Both programs on one and the same processor, woken from the other: each key reaches its
-// program the same way, and neither is spared or charged a move between processors, or a
-// processor in a deeper sleep, by the luck of where the system put it.
-int programsCpu = -1, callersCpu = -1;
-
-void pinTo(int cpu) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  sched_setaffinity(0, sizeof set, &set);
-}
-
-// The last two processors this benchmark may use.
-void choosePlaces() {
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
-  std::vector<int> cpus;
-  for (int c = 0; c < CPU_SETSIZE; ++c) {
-    if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
-  }
-  if (cpus.size() < 2) return;
-  programsCpu = cpus[cpus.size() - 1];
-  callersCpu = cpus[cpus.size() - 2];
-  pinTo(callersCpu);
-}
+// Where the door and the echoes run (one processor), and the caller's side (another).
+int programsCpu = -1;
 
 // The program on the line: the door, or the read-and-echo yardstick on the same kind of line.
 enum class Program { door, echo };
@@ -196,7 +171,7 @@ struct Node {
     fcntl(caller, F_SETFD, FD_CLOEXEC);
     pid = fork();
     if (pid == 0) {
-      if (programsCpu >= 0) pinTo(programsCpu);
+      pinTo(programsCpu);
       setsid();
       if (chdir(dir.c_str()) != 0) _exit(1);
       int null = open("/dev/null", O_RDWR);
@@ -297,7 +272,7 @@ int main(int argc, char** argv) {
     }
   }
   double seconds = argc > 5 ? std::atof(argv[5]) : 10.0;
-  choosePlaces();
+  programsCpu = choosePlaces().programs;
   signal(SIGPIPE, SIG_IGN);
   setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("| line | idle %% of one core | wake-ups a second | key to answer, door median / 99th | "

@@ -6,7 +6,6 @@
 //
 //   build/bench_wake_ways [keys]       (default 2000)
 #include <poll.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
@@ -34,14 +33,6 @@ const char* nameOf(Way w) {
     case Way::epollWithStopPipe: return "epoll on the line and a stop pipe, 1 s time-out, then a read";
   }
   return "";
-}
-
-void pinTo(int cpu) {
-  if (cpu < 0) return;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  sched_setaffinity(0, sizeof set, &set);
 }
 
 [[noreturn]] void answer(int line, Way way) {
@@ -123,20 +114,9 @@ struct Answerer {
 int main(int argc, char** argv) {
   int keys = argc > 1 ? std::atoi(argv[1]) : 2000;
   if (keys < 100) keys = 100;
-  // The last processor for the answering programs, the one before it for the caller, as
-  // bench_line_kinds places the door and the echo.
-  int programsCpu = -1;
-  cpu_set_t allowed;
-  if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-    std::vector<int> cpus;
-    for (int c = 0; c < CPU_SETSIZE; ++c) {
-      if (CPU_ISSET(c, &allowed)) cpus.push_back(c);
-    }
-    if (cpus.size() >= 2) {
-      programsCpu = cpus.back();
-      pinTo(cpus[cpus.size() - 2]);
-    }
-  }
+  // The answering programs on one processor, the caller on another, as bench_line_kinds places
+  // the door and the echoes.
+  int programsCpu = choosePlaces().programs;
   signal(SIGPIPE, SIG_IGN);
   std::printf("| way of waiting | its key to answer, median / 99th | blocking read's | way / blocking "
               "read, median / 99th |\n|---|---|---|---|\n");
