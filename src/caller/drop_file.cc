@@ -21,8 +21,7 @@ void readDropFilesFrom(std::string directory) { dropFileDirectory = std::move(di
 
 std::string dropFilePath(std::string_view name) {
   if (dropFileDirectory.empty()) return std::string(name);
-  char last = dropFileDirectory.back();
-  return dropFileDirectory + (last == '/' || last == '\\' ? "" : "/") + std::string(name);
+  return platform::pathInDirectory(dropFileDirectory, name);
 }
 
 std::vector<std::string> readDropFileLines(std::string_view name, int count, int atLeast) {

@@ -410,6 +410,11 @@ std::string currentDirectory() { return filesys::workingDirectory(); }
 
 std::string absolutePath(const std::string& path) { return filesys::absolute(path); }
 
+std::string pathInDirectory(const std::string& dir, std::string_view name) {
+  bool ends = !dir.empty() && (dir.back() == '/' || dir.back() == '\\');
+  return dir + (ends ? "" : "/") + std::string(name);
+}
+
 bool enterDirectory(const std::string& dir, std::string& reason) {
   if (dir.empty() || dir.find('\0') != std::string::npos) {
     reason = "no usable directory name";

@@ -135,6 +135,10 @@ std::string currentDirectory();
 /// `path` named from a root: as it is when it names one, else from the current directory.
 std::string absolutePath(const std::string& path);
 
+/// `name` in the directory `dir`: joined with a slash, or with none where `dir` ends in a
+/// slash or a backslash already.
+std::string pathInDirectory(const std::string& dir, std::string_view name);
+
 /// Makes `dir` the current directory; false with the reason when it cannot be entered.
 bool enterDirectory(const std::string& dir, std::string& reason);
 

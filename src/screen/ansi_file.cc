@@ -30,13 +30,10 @@ std::string& sharedDirectory() {
   return dir;
 }
 
-// The installed screen of that name, or empty when there is no shared directory; joined with the
-// directory's own separator where it ends in one.
+// The installed screen of that name, or empty when there is no shared directory.
 std::string sharedPath(std::string_view fileName) {
   const std::string& dir = sharedDirectory();
-  if (dir.empty()) return {};
-  char last = dir.back();
-  return dir + (last == '/' || last == '\\' ? "" : "/") + std::string(fileName);
+  return dir.empty() ? std::string() : platform::pathInDirectory(dir, fileName);
 }
 
 // An installed screen with data, looked at only: the shared directory is no node's to tidy.
