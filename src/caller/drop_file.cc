@@ -20,7 +20,6 @@ void lookAtDropFilesOnly(bool on) { lookOnly = on; }
 void readDropFilesFrom(std::string directory) { dropFileDirectory = std::move(directory); }
 
 std::string dropFilePath(std::string_view name) {
-  if (dropFileDirectory.empty()) return std::string(name);
   return platform::pathInDirectory(dropFileDirectory, name);
 }
 

@@ -411,7 +411,8 @@ std::string currentDirectory() { return filesys::workingDirectory(); }
 std::string absolutePath(const std::string& path) { return filesys::absolute(path); }
 
 std::string pathInDirectory(const std::string& dir, std::string_view name) {
-  bool ends = !dir.empty() && (dir.back() == '/' || dir.back() == '\\');
+  if (dir.empty()) return std::string(name);
+  bool ends = dir.back() == '/' || dir.back() == '\\';
   return dir + (ends ? "" : "/") + std::string(name);
 }
 

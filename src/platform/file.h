@@ -136,7 +136,7 @@ std::string currentDirectory();
 std::string absolutePath(const std::string& path);
 
 /// `name` in the directory `dir`: joined with a slash, or with none where `dir` ends in a
-/// slash or a backslash already.
+/// slash or a backslash already; `name` as it is when `dir` is empty (the current directory).
 std::string pathInDirectory(const std::string& dir, std::string_view name);
 
 /// Makes `dir` the current directory; false with the reason when it cannot be entered.

@@ -48,6 +48,22 @@ TEST(ResolveDosName, FindsEntriesWhateverTheirCase) {
   EXPECT_EQ(resolveDosName(abs), dir.path() + "/Data/Node3.Def");
 }
 
+// A name in a directory: one separator between them whichever the directory ends in, and no
+// directory at all is the current one, never the root.
+TEST(PathInDirectory, OneSeparatorAndNoneWithoutADirectory) {
+  struct Case {
+    const char* dir;
+    const char* path;
+  } cases[] = {
+      {"", "door.sys"},
+      {"/bbs/node1", "/bbs/node1/door.sys"},
+      {"/bbs/node1/", "/bbs/node1/door.sys"},
+      {"C:\\mystic\\temp1\\", "C:\\mystic\\temp1\\door.sys"},
+      {"/", "/door.sys"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pathInDirectory(c.dir, "door.sys"), c.path) << c.dir;
+}
+
 TEST(File, ReadsAndWritesThroughDosNames) {
   TempDir dir;
   writeFile("node.dat", "abc");

@@ -30,12 +30,6 @@ std::string& sharedDirectory() {
   return dir;
 }
 
-// The installed screen of that name, or empty when there is no shared directory.
-std::string sharedPath(std::string_view fileName) {
-  const std::string& dir = sharedDirectory();
-  return dir.empty() ? std::string() : platform::pathInDirectory(dir, fileName);
-}
-
 // An installed screen with data, looked at only: the shared directory is no node's to tidy.
 bool sharedScreenHasData(const std::string& path) {
   auto f = platform::File::tryOpen(path, platform::OpenMode::read);
@@ -45,12 +39,14 @@ bool sharedScreenHasData(const std::string& path) {
   return hasData;
 }
 
-// The installed screen a node without its own takes: its path, or empty when there is none with
-// data (nor for a name with a directory in it, which is the node's alone).
+// The installed screen a node without its own takes: its path, or empty when there is no shared
+// directory or no such screen with data there (nor for a name with a directory in it, which is
+// the node's alone).
 std::string installedScreen(std::string_view fileName) {
-  std::string shared = sharedPath(fileName);
-  if (shared.empty() || fileName.find('/') != std::string_view::npos || !sharedScreenHasData(shared)) return {};
-  return shared;
+  const std::string& dir = sharedDirectory();
+  if (dir.empty() || fileName.find('/') != std::string_view::npos) return {};
+  std::string shared = platform::pathInDirectory(dir, fileName);
+  return sharedScreenHasData(shared) ? shared : std::string();
 }
 
 }  // namespace
