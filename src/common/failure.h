@@ -18,6 +18,7 @@ enum class FailureKind {
   notANumber,       // a line that must hold a number holds something else
   badFileName,      // a name that cannot be opened as a file at all
   fileNotWritable,  // a file that cannot be created, written or closed
+  fileLocked,       // a file another program kept locked for longer than the door waits
   fileNotReadable,  // a file that exists but cannot be read
   badArgument,      // a routine was handed a value outside what it accepts
   tooLong,          // a line or an item longer than any the door reads

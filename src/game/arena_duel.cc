@@ -9,6 +9,7 @@
 #include "screen/pause.h"
 #include "platform/console/console.h"
 #include "platform/console/key_decoder.h"
+#include "platform/file.h"
 #include "screen/ansi_file.h"
 #include "screen/colour_output.h"
 
@@ -21,6 +22,13 @@ constexpr char kOpponentFigure = '\xCE';   // ╬
 constexpr char kTrail = '-';
 constexpr char kStrikeFrames[] = {'\xB0', '\xB1', '\xB2', '\xDB'};  // ░ ▒ ▓ █
 constexpr char kHiddenRewardKey = '\xDB';
+
+// How long the write-back waits for the record's lock before it tells the caller why nothing
+// happens, and the message then.
+constexpr long kTellCallerAfterMillis = 1500;
+constexpr std::string_view kWritingResult = "\x03" "2Writing down your result, a moment\x03" "6...\x03" "0";
+
+long recordLockWaitMillis = platform::kLockWaitMillis;
 
 // Arithmetic on the duel's 16-bit values holds at the bounds instead of wrapping.
 int16_t saturate16(int32_t v) {
@@ -236,7 +244,21 @@ void runArenaDuel() {
   }
   // The duel changes the reward alone (the hit points go back as they came): that change goes to
   // the record as it stands now, which another door or the parent game may have written meanwhile.
-  addReward(recordName, static_cast<int64_t>(record.rewardTotal) - rewardAtStart);
+  // While one of them holds it, the caller's line is watched as ever (a hang-up or a stop ends
+  // the door, the record untouched), and a caller kept waiting hears why.
+  bool told = false;
+  auto whileLocked = [&told](long waitedMillis) {
+    if (!told && waitedMillis >= kTellCallerAfterMillis) {
+      told = true;
+      // Where the last pause prompt stood, which its key blanked.
+      screen::writeColoured(common::centreText(kWritingResult));
+    }
+    link::lookAtTheLine();
+  };
+  addReward(recordName, static_cast<int64_t>(record.rewardTotal) - rewardAtStart, whileLocked,
+            recordLockWaitMillis);
 }
+
+void setRecordLockWait(long millis) { recordLockWaitMillis = millis > 0 ? millis : platform::kLockWaitMillis; }
 
 }  // namespace vk::game

@@ -44,6 +44,10 @@ std::string asMoveKey(const std::string& key);
 /// (the record) or a lost carrier ends the door instead.
 void runArenaDuel();
 
+/// How long the write-back after the duel waits for the record while another program holds its
+/// lock (30 seconds unless set): then it gives up, the record as it was.
+void setRecordLockWait(long millis);
+
 /// Writes both hit points at their places in random colours, each followed by as many blanks as
 /// the number last written there was longer, so that no old digit stays standing.
 void showHitPoints(DuelState& d);

@@ -183,12 +183,21 @@ void writeCharacterRecord(std::string_view name, const CharacterRecord& r) {
   platform::replaceWholeFile(name, recordText(r));
 }
 
-void addReward(std::string_view name, int64_t reward) {
-  platform::updateWholeFile(name, [name, reward] {
-    CharacterRecord now = readCharacterRecord(name);
-    now.rewardTotal = saturatingAdd(now.rewardTotal, reward);
-    return recordText(now);
-  });
+void addReward(std::string_view name, int64_t reward, const platform::LockWait& whileLocked, long maxWaitMillis) {
+  try {
+    platform::updateWholeFile(
+        name,
+        [name, reward] {
+          CharacterRecord now = readCharacterRecord(name);
+          now.rewardTotal = saturatingAdd(now.rewardTotal, reward);
+          return recordText(now);
+        },
+        whileLocked, maxWaitMillis);
+  } catch (const Failure& f) {
+    std::string lost = reward == 0 ? "the record was not written back"
+                                   : "the reward of " + std::to_string(reward) + " was not written";
+    throw Failure(f.kind(), std::string(f.what()) + ": " + lost);
+  }
 }
 
 }  // namespace vk::game

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file.h"
+
 namespace vk::game {
 
 struct CharacterRecord {
@@ -54,9 +56,12 @@ void checkRecordWritable(std::string_view name);
 
 /// Adds `reward` to the reward total of the record as it stands at this moment (read again under
 /// the record's lock, so that what another door or the parent game wrote meanwhile stays) and
-/// writes it back as writeCharacterRecord does. Raises Failure when the record cannot be read or
-/// written then.
-void addReward(std::string_view name, int64_t reward);
+/// writes it back as writeCharacterRecord does. While another holds the lock the door waits as
+/// `whileLocked` says, `maxWaitMillis` at most. Raises Failure when the record cannot be read or
+/// written then, or stayed locked, its reason ending in what was not written ("...: the reward
+/// of 1000 was not written").
+void addReward(std::string_view name, int64_t reward, const platform::LockWait& whileLocked = {},
+               long maxWaitMillis = platform::kLockWaitMillis);
 
 /// Writes the record back in the item file's writing form, replacing the old file in one step:
 /// a failure (raised as Failure) leaves the old record as it was.

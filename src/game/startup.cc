@@ -37,7 +37,7 @@ constexpr std::string_view kDoorTitle = "VORTEX KEEP ARENA!!!";
 // directory at @SCREENS@, the documents at @MORE@, how a serial port is found at @PORTS@.
 constexpr std::string_view kUsage =
     "Usage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT] [--raw | --telnet] [--utf8]\n"
-    "               [--idle MINUTES] [--time-limit] [DROPFILE]\n"
+    "               [--idle MINUTES] [--time-limit] [--lock-wait SECONDS] [DROPFILE]\n"
     "       vkarena --check [--dir DIR] [options] [DROPFILE]\n"
     "       vkarena --help | -h | --version\n"
     "\n"
@@ -59,7 +59,8 @@ constexpr std::string_view kUsage =
     "  --dir DIR            the node's directory, for the files below (one installation\n"
     "                       for every node)\n"
     "  --idle MINUTES       end a visit when the caller has pressed nothing that long\n"
-    "  --time-limit         end a visit when the drop file's time runs out\n"
+    "  --time-limit         end a visit when the drop file's time runs out\n"    "  --lock-wait SECONDS  how long the record's write-back waits while another program\n"
+    "                       holds the record locked (default 30)\n"
     "  --check              report what a visit would meet, a line for each item, and\n"
     "                       change nothing\n"
     "  -TKW LIB             show the credit banner and end\n"
@@ -210,6 +211,14 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
         o.error = "--idle wants the minutes without a key, a number above 0 (up to 1440)";
       } else {
         o.idleMinutes = minutes;
+      }
+    } else if (withValue("--lock-wait")) {
+      double seconds = 0;
+      size_t used = common::scanDecimal(value, seconds);
+      if ((used == 0 || used != value.size() || !(seconds > 0) || seconds > 600) && o.error.empty()) {
+        o.error = "--lock-wait wants the seconds to wait for a locked record, a number above 0 (up to 600)";
+      } else {
+        o.lockWaitSeconds = seconds;
       }
     } else if (a == "--time-limit") {
       o.timeLimit = true;
@@ -497,6 +506,7 @@ void runDoor(const std::vector<std::string>& arguments) {
     int32_t allowed = doorInfo.secondsLeft > 0 ? doorInfo.secondsLeft : 0;
     link::limitVisit(static_cast<long>(options.idleMinutes * 60000.0),
                      options.timeLimit ? std::max<long>(1, static_cast<long>(allowed) * 1000) : 0);
+    if (options.lockWaitSeconds > 0) setRecordLockWait(std::max<long>(1, static_cast<long>(options.lockWaitSeconds * 1000.0)));
     if (!plan.note.empty()) link::noteInDebugLog(plan.note);
     if (isTrue(doorInfo.localMode) && !platform::localKeyboardPresent()) endWithoutLocalKeyboard();
     caller::drawStatusLine();

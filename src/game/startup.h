@@ -30,6 +30,8 @@ struct DoorOptions {
   bool utf8 = false;     // --utf8: the caller's terminal speaks UTF-8 (--cp437, the default: not)
   double idleMinutes = 0;  // --idle N: the visit ends after N minutes without a key; 0: never
   bool timeLimit = false;  // --time-limit: the visit ends when the drop file's time runs out
+  double lockWaitSeconds = 0;  // --lock-wait N: the write-back waits N seconds for a locked
+                              // record; 0: the door's own bound
   std::string dir;       // --dir DIR: the node's directory, where all but the drop file is
   std::string commandLine;  // the other arguments, joined by single blanks
   std::vector<std::string> dropFiles;  // the arguments that name drop files, as given

@@ -119,6 +119,7 @@ TEST(StartUp, TheSysopsLimitsAndTheCallersCharacterSet) {
     double idle;
     bool timeLimit, utf8;
     bool error;
+    double lockWait = 0;
   } cases[] = {
       {{"--idle", "5", "DOOR.SYS"}, 5, false, false, false},
       {{"--idle=0.5", "--time-limit", "--utf8"}, 0.5, true, true, false},
@@ -128,6 +129,12 @@ TEST(StartUp, TheSysopsLimitsAndTheCallersCharacterSet) {
       {{"--idle", "ten"}, 0, false, false, true},
       {{"--idle", "5m"}, 0, false, false, true},
       {{"--idle"}, 0, false, false, true},
+      {{"--lock-wait", "90", "DOOR.SYS"}, 0, false, false, false, 90},
+      {{"--lock-wait=2.5"}, 0, false, false, false, 2.5},
+      {{"--lock-wait", "0"}, 0, false, false, true},
+      {{"--lock-wait", "601"}, 0, false, false, true},
+      {{"--lock-wait", "30s"}, 0, false, false, true},
+      {{"--lock-wait"}, 0, false, false, true},
   };
   for (const auto& c : cases) {
     DoorOptions o = parseOptions(c.args);
@@ -135,6 +142,7 @@ TEST(StartUp, TheSysopsLimitsAndTheCallersCharacterSet) {
     EXPECT_EQ(o.idleMinutes, c.idle) << name;
     EXPECT_EQ(o.timeLimit, c.timeLimit) << name;
     EXPECT_EQ(o.utf8, c.utf8) << name;
+    EXPECT_EQ(o.lockWaitSeconds, c.lockWait) << name;
     EXPECT_EQ(!o.error.empty(), c.error) << name << ": " << o.error;
   }
 }

@@ -31,21 +31,17 @@ void tellSysop(const std::string& reason, bool here) {
 void noteInDebugLog(const std::string& message) {
   std::string line = message + "  " + doorInfo.doorTitle + " Date >" + platform::dateText() + " " +
                      platform::timeText() + "\r\n";
-  if (auto log = platform::File::tryOpen("DEBUG.MUL", platform::OpenMode::append)) {
-    try {
-      log->write(line);
-      log->close();
-    } catch (const Failure&) {
-    }
+  try {
+    platform::appendToFile("DEBUG.MUL", line);
+  } catch (const Failure&) {
+    // The line is lost; what the door goes on with does not depend on it.
   }
 }
 
 void writeDebugLog() {
   std::string line = debugLogLine() + "\r\n";
   platform::closeAllFiles();
-  platform::File log = platform::File::open("DEBUG.MUL", platform::OpenMode::append);
-  log.write(line);
-  log.close();
+  platform::appendToFile("DEBUG.MUL", line);
   exitDoor();
 }
 

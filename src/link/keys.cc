@@ -80,7 +80,10 @@ std::string arrowKey(std::string_view seq) {
 
 }  // namespace
 
-std::string readKey() {
+namespace {
+
+// The key waiting on either keyboard, the sysop's first.
+std::string takeKey() {
   // Whatever the door sent the caller goes out before it looks for the next key.
   platform::flushLineOutput();
   std::string key = platform::pollLocalKey();
@@ -89,8 +92,26 @@ std::string readKey() {
     key = readModemKey();
     if (!key.empty()) source = KeySource::modem;
   }
+  return key;
+}
+
+// Keys dropped at most in one look at the line, so that a caller who floods it never keeps the
+// door from what it waits for.
+constexpr int kDroppedAtMost = 4096;
+
+}  // namespace
+
+std::string readKey() {
+  std::string key = takeKey();
   watchTheTime(!key.empty());
   return key;
+}
+
+void lookAtTheLine() {
+  for (int i = 0; i < kDroppedAtMost && !takeKey().empty(); ++i) {
+  }
+  platform::waitForInput(0);
+  checkCarrier();
 }
 
 void limitVisit(long idleMillis, long timeMillis) {

@@ -26,6 +26,10 @@ void limitVisit(long idleMillis, long timeMillis);
 enum class KeySource { none, local, modem };
 KeySource lastKeySource();
 
+/// Looks at the caller's line as a wait for a key does, without waiting: what the door sent goes
+/// out, a hang-up or a stop ends the door here, and keys pressed meanwhile are dropped.
+void lookAtTheLine();
+
 /// Waits for the next key from either keyboard, costing next to nothing while it waits. The
 /// carrier is watched on every poll of the modem, so a caller who hangs up ends the door here.
 std::string waitForKey();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "platform/clock.h"
 #include "platform/file_system.h"
 #include "platform/stop.h"
 
@@ -361,10 +362,36 @@ filesys::ReplaceTarget replacementOf(std::string_view name) {
 void checkReplaceable(std::string_view name) {
   filesys::ReplaceTarget t = replacementOf(name);
   std::string reason;
-  if (t.exists && filesys::writableInPlace(t, reason)) return;
-  if (!(t.exists && t.links > 1) && filesys::replaceableInOneStep(t)) return;
-  if (!t.exists && reason.empty()) reason = "its directory takes no new file";
-  throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(reason));
+  bool writable = (t.exists && filesys::writableInPlace(t, reason)) ||
+                  (!(t.exists && t.links > 1) && filesys::replaceableInOneStep(t));
+  if (!writable) {
+    if (!t.exists && reason.empty()) reason = "its directory takes no new file";
+    throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(reason));
+  }
+  // Nothing is written without the lock: a file system that refuses it refuses the change.
+  int lock = -1;
+  if (t.exists && filesys::lookAtLock(t, 0, lock, reason) == filesys::LockLook::refused) {
+    throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be locked" + because(reason));
+  }
+  filesys::releaseLock(lock);
+}
+
+void appendToFile(std::string_view name, std::string_view text) {
+  bool existed = fileExists(name);
+  File f = File::open(name, OpenMode::append);
+  try {
+    f.write(text);
+    f.close();
+  } catch (const Failure&) {
+    if (!existed) {
+      std::optional<File> made = File::tryOpen(name, OpenMode::read);
+      if (made && made->length() == 0) {
+        made->close();
+        deleteFile(name);
+      }
+    }
+    throw;
+  }
 }
 
 bool appendable(std::string_view name, std::string& reason) {
@@ -386,18 +413,78 @@ void replaceWholeFile(std::string_view name, std::string_view text) {
   updateWholeFile(name, [text] { return std::string(text); });
 }
 
-void updateWholeFile(std::string_view name, const std::function<std::string()>& newText) {
+namespace {
+
+// How long one wait for a lock that another holds lasts before the door looks after the rest
+// (a stop, the caller's line): short, so that a hang-up meanwhile ends the door at once. The
+// wait itself ends as soon as the holder lets go.
+constexpr int kLockWaitSliceMillis = 8;
+
+// "30 seconds", "1 second", "0.5 seconds".
+std::string secondsText(long millis) {
+  if (millis % 1000 == 0) return std::to_string(millis / 1000) + (millis == 1000 ? " second" : " seconds");
+  long tenths = (millis + 50) / 100;
+  return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " seconds";
+}
+
+// The lock on the file that `t` names as it stands, taken once whoever holds it now lets go:
+// the door waits in short slices, looking after what `whileLocked` looks after (or only serving
+// a stop) between them, until it holds the lock on the file that is there then. -1 when there is
+// no file to lock. Raises Failure(fileLocked) when another still holds it after `maxWaitMillis`.
+int takeLock(std::string_view name, const filesys::ReplaceTarget& t, const LockWait& whileLocked,
+             long maxWaitMillis) {
+  const long start = coarseMillis();
+  int slice = 0;  // the first look does not wait
+  int movedInARow = 0;
+  for (;;) {
+    int lock = -1;
+    std::string reason;
+    switch (filesys::lookAtLock(t, slice, lock, reason)) {
+      case filesys::LockLook::held: return lock;
+      case filesys::LockLook::absent: return -1;
+      case filesys::LockLook::refused:
+        throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be locked" + because(reason));
+      case filesys::LockLook::moved:
+        // Another door's new version: looked at again at once, unless the file keeps changing
+        // under the door's hands.
+        if (++movedInARow < 3) continue;
+        break;
+      case filesys::LockLook::busy: movedInARow = 0; break;
+    }
+    slice = kLockWaitSliceMillis;
+    long waited = coarseMillis() - start;
+    if (waited >= maxWaitMillis) {
+      throw Failure(FailureKind::fileLocked,
+                    std::string(name) + " stayed locked by another program for " + secondsText(maxWaitMillis));
+    }
+    if (whileLocked) {
+      whileLocked(waited);
+    } else {
+      serviceStop();
+    }
+  }
+}
+
+}  // namespace
+
+void updateWholeFile(std::string_view name, const std::function<std::string()>& newText,
+                     const LockWait& whileLocked, long maxWaitMillis) {
   filesys::ReplaceTarget t = replacementOf(name);
   // One door at a time changes the file, so the new versions it finds are leftovers, and what it
-  // reads is what the last one wrote.
-  int lock = t.exists ? filesys::lockForReplacing(t) : -1;
+  // reads is what the last one wrote. Nothing is written without the lock, but a file that is
+  // not there yet.
+  int lock = t.exists ? takeLock(name, t, whileLocked, maxWaitMillis) : -1;
   try {
-    if (lock >= 0) t = replacementOf(name);  // the file as it stands now
+    if (lock >= 0) {
+      t = filesys::replaceTarget(t.path);  // the file as it stands now, the one locked
+      if (!t.plainFile) throw Failure(FailureKind::fileNotWritable, std::string(name) + " is not a plain file");
+    }
     std::string text = newText();
     filesys::clearLeftovers(t);
-    // In one step where the file keeps all it is (its owner, group and mode, its other names);
-    // else in place.
-    bool oneStep = !(t.exists && t.links > 1) && filesys::replaceInOneStep(name, t, text);
+    // In one step where the file keeps all it is (its owner, group and mode, its other names)
+    // and the disk takes a whole new version; else in place.
+    std::string reason;
+    bool oneStep = !(t.exists && t.links > 1) && filesys::replaceInOneStep(t, text, reason);
     if (!oneStep) filesys::rewriteInPlace(name, t, text);
   } catch (...) {
     filesys::releaseLock(lock);

@@ -107,17 +107,35 @@ class File {
 /// file name; the old contents are left as they were then.
 void replaceWholeFile(std::string_view name, std::string_view text);
 
-/// The same for a change of what the file holds: `newText`, called under a lock that every door
-/// updating or replacing the same file takes, reads the file as it stands then and returns the
-/// text to put in its place. So two doors that change one file one after the other each keep
-/// the other's change. Raises what `newText` raises, and as replaceWholeFile.
-void updateWholeFile(std::string_view name, const std::function<std::string()>& newText);
+/// What a door looks after while another holds the lock of a file it changes: called every few
+/// milliseconds until the lock is free, with the milliseconds waited so far; returns at once, or
+/// ends the door (a stop, a hang-up). Without one, the door serves a stop.
+using LockWait = std::function<void(long waitedMillis)>;
+
+/// How long a change waits for a lock that another holds, unless told otherwise.
+constexpr long kLockWaitMillis = 30000;
+
+/// The same for a change of what the file holds: `newText`, called under the exclusive lock on
+/// the file itself that every door updating or replacing it takes (flock on POSIX, LockFileEx
+/// on Windows: a parent game can take it too), reads the file as it stands then and returns the
+/// text to put in its place. So doors that change one file at once each keep the others'
+/// changes, however many there are. While another holds the lock the door waits as
+/// `whileLocked` says, at most `maxWaitMillis`: then it raises Failure(fileLocked) with nothing
+/// written. Raises Failure(fileNotWritable) when the system cannot lock the file, what `newText`
+/// raises, and as replaceWholeFile.
+void updateWholeFile(std::string_view name, const std::function<std::string()>& newText,
+                     const LockWait& whileLocked = {}, long maxWaitMillis = kLockWaitMillis);
 
 /// Raises as replaceWholeFile would when the file `name` could not be replaced now, neither in
-/// one step nor in place: Failure(fileNotWritable) with the reason, Failure(badFileName). Changes
-/// nothing of the file (a file that can be written in place is only opened for writing and
+/// one step nor in place, or not be locked: Failure(fileNotWritable) with the reason,
+/// Failure(badFileName). Changes nothing of the file (a file that can be written in place is only opened for writing and
 /// closed); lets a door find out before it promises a change that it cannot keep.
 void checkReplaceable(std::string_view name);
+
+/// Appends `text` to the file `name` (resolved as above), creating it when missing. Raises
+/// Failure(fileNotWritable) with the reason when the system refuses it (a full disk, a limit on
+/// the size of files); a file that this call made and could not fill is removed again.
+void appendToFile(std::string_view name, std::string_view text);
 
 /// True when a line could be appended to the file `name` now (for a missing one: when its
 /// directory takes a new file), found without creating or changing anything; else false with the

@@ -2,8 +2,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <stdlib.h>
@@ -18,13 +21,6 @@
 namespace vk::platform::filesys {
 
 namespace {
-
-// How long a replacement waits for another door that replaces the same file (five seconds: many
-// doors may be waiting their turn, each holding it while its file goes to disk): one that holds
-// it longer is taken to be stuck, and the replacement goes ahead without the lock.
-constexpr int kLockTries = 500;
-constexpr useconds_t kLockTryMicros = 10000;
-constexpr int kLockRounds = 20;
 
 std::string because(int err) { return std::string(" (") + std::strerror(err) + ")"; }
 
@@ -181,23 +177,68 @@ ReplaceTarget replaceTarget(const std::string& path) {
   return t;
 }
 
-int lockForReplacing(const ReplaceTarget& t) {
-  // The lock is on the file as it stands. A door that replaced it in one step meanwhile leaves
-  // the lock on a version that is gone: then the new one is locked instead.
-  for (int round = 0; round < kLockRounds; ++round) {
-    int lock = ::open(t.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (lock < 0) return -1;
-    for (int tries = 0; tries < kLockTries && flock(lock, LOCK_EX | LOCK_NB) != 0; ++tries) {
-      usleep(kLockTryMicros);
-    }
-    struct stat held, now;
-    if (fstat(lock, &held) == 0 && stat(t.path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
-        held.st_ino == now.st_ino) {
-      return lock;
-    }
-    ::close(lock);
+namespace {
+
+void onLockAlarm(int) {}
+
+// flock(LOCK_EX) that waits about `millis` at most: the system ends the wait as the holder lets
+// go, as a stop signal comes (whose handler does not restart it), or as the alarm set here goes
+// off, again every `millis`, so that one gone off just before the wait began is followed by
+// another. 0, or the reason it was not taken (EWOULDBLOCK: another holds it still).
+int lockWithin(int fd, int millis) {
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
+  if (errno != EWOULDBLOCK || millis <= 0) return errno;
+  struct sigaction alarm {}, before {};
+  sigemptyset(&alarm.sa_mask);
+  alarm.sa_handler = onLockAlarm;
+  sigaction(SIGALRM, &alarm, &before);
+  sigset_t only, blocked;
+  sigemptyset(&only);
+  sigaddset(&only, SIGALRM);
+  sigprocmask(SIG_UNBLOCK, &only, &blocked);
+  itimerval every{}, off{};
+  every.it_value.tv_sec = millis / 1000;
+  every.it_value.tv_usec = (millis % 1000) * 1000;
+  every.it_interval = every.it_value;
+  setitimer(ITIMER_REAL, &every, nullptr);
+  int err = flock(fd, LOCK_EX) == 0 ? 0 : errno;
+  // The alarm off before its handler goes: one that goes off in between is still caught.
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigprocmask(SIG_SETMASK, &blocked, nullptr);
+  sigaction(SIGALRM, &before, nullptr);
+  return err == EINTR ? EWOULDBLOCK : err;
+}
+
+}  // namespace
+
+LockLook lookAtLock(const ReplaceTarget& t, int waitMillis, int& lock, std::string& reason) {
+  // Opened for writing where the door may: an NFS client carries the lock to the server as a
+  // lock on the whole file's bytes, which it grants exclusively only to a writer.
+  int fd = ::open(t.path.c_str(), O_RDWR | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+    fd = ::open(t.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   }
-  return -1;
+  if (fd < 0) {
+    if (errno == ENOENT) return LockLook::absent;
+    reason = std::strerror(errno);
+    return LockLook::refused;
+  }
+  if (int err = lockWithin(fd, waitMillis); err != 0) {
+    ::close(fd);
+    if (err == EWOULDBLOCK) return LockLook::busy;
+    reason = std::strerror(err);
+    return LockLook::refused;
+  }
+  // A door that replaced the file in one step while this one waited left the lock on a version
+  // that is gone.
+  struct stat held, now;
+  if (fstat(fd, &held) == 0 && stat(t.path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+      held.st_ino == now.st_ino) {
+    lock = fd;
+    return LockLook::held;
+  }
+  ::close(fd);
+  return LockLook::moved;
 }
 
 void releaseLock(int lock) {
@@ -231,36 +272,39 @@ void clearLeftovers(const ReplaceTarget& t) {
   for (const std::string& n : found) unlink((t.dir + n).c_str());
 }
 
-bool replaceInOneStep(std::string_view name, const ReplaceTarget& t, std::string_view text) {
+bool replaceInOneStep(const ReplaceTarget& t, std::string_view text, std::string& reason) {
   std::string tmpl = t.dir + leftoverPrefix(t) + "XXXXXX";
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) return false;  // the directory takes no new file
-  auto giveUp = [&] {
+  if (fd < 0) {  // the directory takes no new file
+    reason = std::strerror(errno);
+    return false;
+  }
+  auto giveUp = [&](int err) {
+    if (err != 0) reason = std::strerror(err);
     ::close(fd);
     unlink(tmpl.c_str());
     return false;
   };
   if (t.exists) {
     struct stat mine;
-    if (fstat(fd, &mine) != 0) return giveUp();
+    if (fstat(fd, &mine) != 0) return giveUp(errno);
     if ((mine.st_uid != t.owner || mine.st_gid != t.group) && fchown(fd, t.owner, t.group) != 0) {
-      return giveUp();  // the new version would not be the parent game's own
+      return giveUp(errno);  // the new version would not be the parent game's own
     }
-    if (fchmod(fd, static_cast<mode_t>(t.mode)) != 0) return giveUp();
+    if (fchmod(fd, static_cast<mode_t>(t.mode)) != 0) return giveUp(errno);
   } else {
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
   }
+  // A disk without room or a limit on the size of files refuses the text here: the new version
+  // goes, and the old file stays for a rewrite in place.
   int err = writeAll(fd, text);
   if (err == 0 && fsync(fd) != 0) err = errno;
-  if (err != 0) {
-    ::close(fd);
-    unlink(tmpl.c_str());
-    throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(err));
-  }
+  if (err != 0) return giveUp(err);
   ::close(fd);
   if (rename(tmpl.c_str(), t.path.c_str()) != 0) {  // a sticky directory, say
+    reason = std::strerror(errno);
     unlink(tmpl.c_str());
     return false;
   }
@@ -309,9 +353,30 @@ void rewriteInPlace(std::string_view name, const ReplaceTarget& t, std::string_v
     ::close(fd);
     throw Failure(FailureKind::fileNotWritable, std::string(name) + " is not a plain file");
   }
+  // A limit on the size of files that the text passes would let part of it over the old one.
+  rlimit limit{};
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && text.size() > limit.rlim_cur) {
+    ::close(fd);
+    throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(EFBIG));
+  }
+  // The room first: a disk that has none for a longer text, or a limit on the size of files,
+  // refuses it before a byte of the old text is touched. (A file system that cannot say so in
+  // advance is written all the same.)
+  off_t was = st.st_size;
+  int err = 0;
+  if (static_cast<off_t>(text.size()) > was) {
+    err = posix_fallocate(fd, 0, static_cast<off_t>(text.size()));
+    if (err == EINVAL || err == EOPNOTSUPP) err = 0;
+    if (err != 0) {
+      struct stat after;
+      if (fstat(fd, &after) == 0 && after.st_size != was) (void)!ftruncate(fd, was);
+      ::close(fd);
+      throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(err));
+    }
+  }
   // The whole text first, then the cut: a door stopped between the two leaves the new text with
   // the end of the old one after it, which the readers never reach.
-  int err = writeAll(fd, text);
+  err = writeAll(fd, text);
   if (err == 0 && ftruncate(fd, static_cast<off_t>(text.size())) != 0) err = errno;
   if (err == 0 && fsync(fd) != 0) err = errno;
   ::close(fd);

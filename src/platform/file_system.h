@@ -74,18 +74,27 @@ struct ReplaceTarget {
 
 /// Looks up the file at `path` (a resolved name), following links.
 ReplaceTarget replaceTarget(const std::string& path);
-/// Holds off other doors replacing the same file, as long as the result is not released; -1
-/// when there was nothing to lock.
-int lockForReplacing(const ReplaceTarget& t);
+/// What one look at a file's lock found.
+enum class LockLook {
+  held,     // the door holds it now, on the file the path names now: `lock` to release
+  busy,     // another holds it
+  moved,    // the door got it on a version that another replaced meanwhile: look again
+  absent,   // there is no file at the path to lock
+  refused,  // the system cannot lock the file: `reason` says why
+};
+/// Takes the exclusive lock on the file itself that every door changing it takes (and a parent
+/// game can take too): flock on POSIX, LockFileEx on Windows. While another holds it, waits
+/// about `waitMillis` at most (0: not at all) for it to let go, less when a stop comes.
+LockLook lookAtLock(const ReplaceTarget& t, int waitMillis, int& lock, std::string& reason);
 void releaseLock(int lock);
 /// Removes new versions that earlier doors left beside the file when they were killed while
 /// writing.
 void clearLeftovers(const ReplaceTarget& t);
 /// Writes `text` as a new version beside the file, with its owner, group and mode, and renames
-/// it over the file. False, with nothing changed, when that cannot be done here (the directory
-/// takes no new file, the owner cannot be kept, the rename is refused); raises
-/// Failure(fileNotWritable) naming `name` when the text cannot be written.
-bool replaceInOneStep(std::string_view name, const ReplaceTarget& t, std::string_view text);
+/// it over the file. False, with nothing changed and nothing left behind, when that cannot be
+/// done here: the directory takes no new file, the owner cannot be kept, the rename is refused,
+/// or the system refuses the text (a full disk, a limit on the size of files: `reason` says so).
+bool replaceInOneStep(const ReplaceTarget& t, std::string_view text, std::string& reason);
 /// True when the file opens for writing (nothing written, nothing cut); else false with the
 /// reason.
 bool writableInPlace(const ReplaceTarget& t, std::string& reason);
@@ -95,7 +104,9 @@ bool directoryTakesNewFile(const std::string& dir, std::string& reason);
 /// left behind.
 bool replaceableInOneStep(const ReplaceTarget& t);
 /// Writes `text` over the file itself from its start, then cuts it to that length and syncs.
-/// Raises Failure(fileNotWritable) naming `name` when that fails.
+/// The room for a longer text is taken first, so that a full disk or a limit on the size of
+/// files leaves the file as it was. Raises Failure(fileNotWritable) naming `name` when that
+/// fails.
 void rewriteInPlace(std::string_view name, const ReplaceTarget& t, std::string_view text);
 
 }  // namespace vk::platform::filesys

@@ -4,10 +4,15 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "common/failure.h"
 #include "items/files.h"
+#include "support/lock_holder.h"
 #include "support/temp_dir.h"
 
 namespace vk::platform {
@@ -198,6 +203,47 @@ TEST(File, OnlyPlainFilesOpen) {
   }
   EXPECT_FALSE(vk::items::fileHasData("fifo"));
   EXPECT_TRUE(pathExists("fifo"));  // no file of the door's, so not cleared away either
+}
+
+// A change of a file that another program holds locked waits for it, writing nothing meanwhile:
+// it builds on what that program wrote once it lets go, and gives up at its bound with the file
+// as it was.
+TEST(File, AChangeWaitsForTheLockAndNeverGoesWithout) {
+  TempDir dir;
+  writeFile("count.def", "5");
+  auto plusOne = [] { return std::to_string(std::stoi(readFile("count.def")) + 1); };
+  std::vector<long> waits;
+  auto whileLocked = [&waits](long waitedMillis) {
+    waits.push_back(waitedMillis);
+    EXPECT_EQ(readFile("count.def"), "5");
+  };
+  {
+    vk::testing::LockHolder holder("count.def");
+    ASSERT_TRUE(holder.held());
+    try {
+      updateWholeFile("count.def", plusOne, whileLocked, 300);
+      ADD_FAILURE() << "written while locked";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.kind(), FailureKind::fileLocked);
+      EXPECT_STREQ(f.what(), "count.def stayed locked by another program for 0.3 seconds");
+    }
+    EXPECT_EQ(readFile("count.def"), "5");
+    ASSERT_GE(waits.size(), 5u);
+    EXPECT_TRUE(std::is_sorted(waits.begin(), waits.end()));
+    EXPECT_LT(waits.back(), 300);
+  }
+  waits.clear();
+  // The holder changes the file in place before it lets go: the change is on top of its own.
+  vk::testing::LockHolder holder("count.def", [] {
+    usleep(200000);
+    int fd = ::open("count.def", O_WRONLY | O_TRUNC);
+    if (fd < 0 || ::write(fd, "7", 1) != 1) _exit(3);
+  });
+  ASSERT_TRUE(holder.held());
+  updateWholeFile("count.def", plusOne, [&waits](long waitedMillis) { waits.push_back(waitedMillis); });
+  EXPECT_EQ(holder.finished(), 0);
+  EXPECT_EQ(readFile("count.def"), "8");
+  EXPECT_FALSE(waits.empty());
 }
 
 TEST(File, DeleteAndExistByDosName) {

@@ -7,19 +7,18 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "platform/stop_win32.h"
 #include "platform/write_all_win32.h"
 
 namespace vk::platform::filesys {
 
 namespace {
 
-// How long a replacement waits for another door that replaces the same file: one that holds
-// it longer is taken to be stuck, and the replacement goes ahead without the lock.
-constexpr DWORD kLockWaitMillis = 5000;
-// How often, and how far apart, the rename of a one-step replacement is tried while the file is
-// open elsewhere.
-constexpr int kRenameTries = 20;
-constexpr DWORD kRenameTryMillis = 5;
+// The byte of the record that its lock covers: far beyond any data, since the system's locks
+// bar others' reads and writes of the bytes they cover, and a door that waits must still read
+// the record (and a door at the start of its duel too). A parent game that locks the whole file
+// covers it as well.
+constexpr DWORD kLockOffsetHigh = 0x40000000;  // byte 2^62
 
 HANDLE handleOf(int fd) { return reinterpret_cast<HANDLE>(static_cast<intptr_t>(fd)); }
 int fdOf(HANDLE h) { return static_cast<int>(reinterpret_cast<intptr_t>(h)); }
@@ -277,31 +276,60 @@ ReplaceTarget replaceTarget(const std::string& path) {
   return t;
 }
 
-int lockForReplacing(const ReplaceTarget& t) {
-  // A lock by the file's name, which every door that replaces it asks for; the system lets go
-  // of it when a door dies holding it.
-  std::string key = t.path;
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (c == '/') c = '\\';
+LockLook lookAtLock(const ReplaceTarget& t, int waitMillis, int& lock, std::string& reason) {
+  if (namesDevice(t.path)) {
+    reason = "not a plain file";
+    return LockLook::refused;
   }
-  uint64_t hash = 1469598103934665603ull;
-  for (char c : key) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  std::wstring name = L"Local\\vkarena-record-";
-  for (int shift = 60; shift >= 0; shift -= 4) name += L"0123456789abcdef"[(hash >> shift) & 15];
-  HANDLE m = CreateMutexW(nullptr, FALSE, name.c_str());
-  if (!m) return -1;
-  DWORD r = WaitForSingleObject(m, kLockWaitMillis);
-  if (r != WAIT_OBJECT_0 && r != WAIT_ABANDONED) {
-    CloseHandle(m);
-    return -1;
+  HANDLE h = CreateFileW(wideName(t.path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    DWORD err = GetLastError();
+    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return LockLook::absent;
+    if (err == ERROR_SHARING_VIOLATION) return LockLook::busy;  // opened by another without sharing
+    reason = systemMessage(err);
+    return LockLook::refused;
   }
-  return fdOf(m);
+  // Looked at again every millisecond while another holds it, until the wait is over or a stop
+  // comes.
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(waitMillis > 0 ? waitMillis : 0);
+  HANDLE stop = stopWakeEvent();
+  while (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+    DWORD err = GetLastError();
+    bool busy = err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING;
+    if (busy && GetTickCount64() < until && !(stop && WaitForSingleObject(stop, 1) == WAIT_OBJECT_0)) {
+      if (!stop) Sleep(1);
+      continue;
+    }
+    CloseHandle(h);
+    if (busy) return LockLook::busy;
+    reason = systemMessage(err);
+    return LockLook::refused;
+  }
+  // A door that replaced the file in one step while this one waited left the lock on a version
+  // that is gone.
+  BY_HANDLE_FILE_INFORMATION held{}, now{};
+  HANDLE there = CreateFileW(wideName(t.path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  bool same = there != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &held) &&
+              GetFileInformationByHandle(there, &now) && held.dwVolumeSerialNumber == now.dwVolumeSerialNumber &&
+              held.nFileIndexHigh == now.nFileIndexHigh && held.nFileIndexLow == now.nFileIndexLow;
+  if (there != INVALID_HANDLE_VALUE) CloseHandle(there);
+  if (same) {
+    lock = fdOf(h);
+    return LockLook::held;
+  }
+  UnlockFileEx(h, 0, 1, 0, &at);
+  CloseHandle(h);
+  return LockLook::moved;
 }
 
 void releaseLock(int lock) {
   if (lock < 0) return;
-  ReleaseMutex(handleOf(lock));
+  OVERLAPPED at{};
+  at.OffsetHigh = kLockOffsetHigh;
+  UnlockFileEx(handleOf(lock), 0, 1, 0, &at);
   CloseHandle(handleOf(lock));
 }
 
@@ -321,35 +349,34 @@ void clearLeftovers(const ReplaceTarget& t) {
   for (const std::string& n : names) DeleteFileW(wideName(t.dir + n).c_str());
 }
 
-bool replaceInOneStep(std::string_view name, const ReplaceTarget& t, std::string_view text) {
-  if (readOnly(t)) return false;
+bool replaceInOneStep(const ReplaceTarget& t, std::string_view text, std::string& reason) {
+  if (readOnly(t)) {
+    reason = "read-only";
+    return false;
+  }
   std::string tmp;
   HANDLE h = newVersion(t, tmp);
-  if (h == INVALID_HANDLE_VALUE) return false;  // the directory takes no new file
+  if (h == INVALID_HANDLE_VALUE) {  // the directory takes no new file
+    reason = systemMessage(GetLastError());
+    return false;
+  }
   DWORD err = writeAll(h, text);
   if (err == 0 && !FlushFileBuffers(h)) err = GetLastError();
   CloseHandle(h);
   std::wstring wtmp = wideName(tmp), wpath = wideName(t.path);
-  if (err != 0) {
+  if (err != 0) {  // a full disk, a quota: the old file stays for a rewrite in place
+    reason = systemMessage(err);
     DeleteFileW(wtmp.c_str());
-    throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(err));
+    return false;
   }
   // The new version, with the old one's attributes, takes its place in one rename: the record
   // is never missing, not even for a moment. (ReplaceFileW moves the old file out of the way
-  // first: another door would find no record then, and change it without the lock.) The system
-  // refuses the rename while anyone has the old file open, a door reading it say: a few tries
-  // over a moment, then the file is rewritten in place.
+  // first: another door would find no record then.) Where the system refuses to rename over a
+  // file that is open, as the door's own lock holds it (Wine, Windows before its POSIX-style
+  // renames), the file is rewritten in place instead, at once.
   if (t.exists) SetFileAttributesW(wtmp.c_str(), t.mode);
-  bool done = false;
-  for (int tries = 0; !done && tries < kRenameTries; ++tries) {
-    done = MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!done) {
-      DWORD why = GetLastError();
-      if (why != ERROR_ACCESS_DENIED && why != ERROR_SHARING_VIOLATION) break;
-      Sleep(kRenameTryMillis);
-    }
-  }
-  if (!done) {
+  if (!MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    reason = systemMessage(GetLastError());
     SetFileAttributesW(wtmp.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(wtmp.c_str());
     return false;
@@ -410,11 +437,22 @@ void rewriteInPlace(std::string_view name, const ReplaceTarget& t, std::string_v
     CloseHandle(h);
     throw Failure(FailureKind::fileNotWritable, std::string(name) + " is not a plain file");
   }
+  // The room first: a disk that has none for a longer text refuses it before a byte of the old
+  // text is touched.
+  LARGE_INTEGER was{}, end{}, start{};
+  end.QuadPart = static_cast<LONGLONG>(text.size());
+  if (GetFileSizeEx(h, &was) && end.QuadPart > was.QuadPart) {
+    if (!SetFilePointerEx(h, end, nullptr, FILE_BEGIN) || !SetEndOfFile(h)) {
+      DWORD why = GetLastError();
+      if (SetFilePointerEx(h, was, nullptr, FILE_BEGIN)) SetEndOfFile(h);
+      CloseHandle(h);
+      throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(why));
+    }
+    SetFilePointerEx(h, start, nullptr, FILE_BEGIN);
+  }
   // The whole text first, then the cut: a door stopped between the two leaves the new text with
   // the end of the old one after it, which the readers never reach.
   DWORD err = writeAll(h, text);
-  LARGE_INTEGER end;
-  end.QuadPart = static_cast<LONGLONG>(text.size());
   if (err == 0 && (!SetFilePointerEx(h, end, nullptr, FILE_BEGIN) || !SetEndOfFile(h))) err = GetLastError();
   if (err == 0 && !FlushFileBuffers(h)) err = GetLastError();
   CloseHandle(h);

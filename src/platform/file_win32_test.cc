@@ -182,6 +182,46 @@ TEST(WindowsFiles, UpdatesOneAfterTheOtherKeepEveryChange) {
   EXPECT_EQ(readFile("count.def"), "80");
 }
 
+// Another program's lock on the record, as a parent game takes it (LockFileEx over the whole
+// file) or another door does: the change waits, writes nothing meanwhile, builds on what the
+// holder wrote once it lets go, and gives up at its bound with the file as it was.
+TEST(WindowsFiles, AChangeWaitsForAnotherProgramsLock) {
+  TempDir dir;
+  writeFile("count.def", "5");
+  HANDLE holder = CreateFileA("count.def", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  OVERLAPPED whole{};
+  ASSERT_TRUE(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
+  auto plusOne = [] { return std::to_string(std::stoi(readFile("count.def")) + 1); };
+  int looks = 0;
+  try {
+    updateWholeFile("count.def", plusOne, [&looks](long) { ++looks; }, 300);
+    ADD_FAILURE() << "written while locked";
+  } catch (const Failure& f) {
+    EXPECT_EQ(f.kind(), FailureKind::fileLocked);
+    EXPECT_STREQ(f.what(), "count.def stayed locked by another program for 0.3 seconds");
+  }
+  EXPECT_GT(looks, 5);
+  UnlockFileEx(holder, 0, MAXDWORD, MAXDWORD, &whole);
+  EXPECT_EQ(readFile("count.def"), "5");
+  // Held again, changed by the holder and let go after a while.
+  ASSERT_TRUE(LockFileEx(holder, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
+  std::thread parent([holder, &whole] {
+    Sleep(200);
+    DWORD n = 0;
+    SetFilePointer(holder, 0, nullptr, FILE_BEGIN);
+    WriteFile(holder, "7", 1, &n, nullptr);
+    SetEndOfFile(holder);
+    UnlockFileEx(holder, 0, MAXDWORD, MAXDWORD, &whole);
+  });
+  updateWholeFile("count.def", plusOne);
+  parent.join();
+  CloseHandle(holder);
+  EXPECT_EQ(readFile("count.def"), "8");
+  EXPECT_TRUE(entriesStartingWith(".count.def.new-").empty());
+}
+
 TEST(WindowsFiles, AllByteValuesSurviveAndAppendsGoAtTheEnd) {
   TempDir dir;
   std::string all;

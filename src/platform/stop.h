@@ -11,8 +11,9 @@ namespace vk::platform {
 
 /// Installs the handlers for SIGTERM, SIGHUP, SIGINT, SIGQUIT and SIGWINCH (and unblocks them,
 /// so that one sent while they were blocked is served), and ignores SIGPIPE (writing to a line
-/// whose far end has gone never kills the door) and SIGTSTP, SIGTTIN and SIGTTOU (nothing stops
-/// the door). Safe to call again.
+/// whose far end has gone never kills the door), SIGXFSZ (nor does a write past a limit on the
+/// size of files: it fails with its reason) and SIGTSTP, SIGTTIN and SIGTTOU (nothing stops the
+/// door). Safe to call again.
 void installStopSignals();
 
 /// The routine that serves a stop request; it is expected not to return.
@@ -22,6 +23,7 @@ void setStopHandler(void (*handler)());
 void serviceStop();
 
 bool stopRequested();
+
 
 /// A descriptor that becomes readable when a signal arrives, for waits to include.
 int stopWakeFd();

@@ -51,7 +51,9 @@ void installStopSignals() {
   for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) sigaction(sig, &sa, nullptr);
   sa.sa_handler = onResize;
   sigaction(SIGWINCH, &sa, nullptr);
-  for (int sig : {SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU}) signal(sig, SIG_IGN);
+  // A write past the limit on the size of files that a BBS may set fails with its reason
+  // instead of killing the door.
+  for (int sig : {SIGPIPE, SIGTSTP, SIGTTIN, SIGTTOU, SIGXFSZ}) signal(sig, SIG_IGN);
   // A BBS may start the door with these blocked: one that came meanwhile is served now.
   sigset_t mine;
   sigemptyset(&mine);

@@ -276,7 +276,8 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
       }
     }
     if (limits.fileSizeLimit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
+      // As a BBS's limits come: a write past them signals the door, which must not die of it.
+      signal(SIGXFSZ, SIG_DFL);
       rlimit r{};
       r.rlim_cur = r.rlim_max = static_cast<rlim_t>(limits.fileSizeLimit);
       setrlimit(RLIMIT_FSIZE, &r);
