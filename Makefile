@@ -64,6 +64,7 @@ bench: build-tests
 	build/bench_door_figures build/vkarena build/bench_echo_line screens sample 10
 	build/bench_line_kinds build/vkarena build/bench_echo_line screens sample 10
 	build/bench_wake_ways 2000
+	build/bench_write_back build 10
 
 # The fuzzers (clang's libFuzzer with ASan and UBSan), each for FUZZ_SECONDS (or FUZZ_RUNS runs), from the seed
 # corpus in fuzz/corpus/ (new finds go to build-fuzz/corpus/, the seeds stay as they are).
