@@ -218,6 +218,7 @@ TEST(SerialPort, CloseRestoresTheSettings) {
   termios before{};
   tcgetattr(pty.lineSideFd(), &before);
   before.c_lflag |= ECHO | ICANON;
+  before.c_cflag |= HUPCL;  // a device set to hang up on its last close
   cfsetspeed(&before, B1200);
   tcsetattr(pty.lineSideFd(), TCSANOW, &before);
   int16_t irq = 0;
@@ -230,6 +231,8 @@ TEST(SerialPort, CloseRestoresTheSettings) {
   EXPECT_EQ(cfgetospeed(&after), static_cast<speed_t>(B1200));
   EXPECT_EQ(after.c_lflag & (ECHO | ICANON), before.c_lflag & (ECHO | ICANON));
   EXPECT_EQ(after.c_iflag, before.c_iflag);
+  // All as it was but HUPCL, which stays off: the close never drops DTR and the caller.
+  EXPECT_EQ(after.c_cflag & HUPCL, 0u);
   EXPECT_EQ(after.c_cflag & ~HUPCL, before.c_cflag & ~HUPCL);
   EXPECT_EQ(lineFd(), -1);
 }
