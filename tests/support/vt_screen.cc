@@ -1,5 +1,6 @@
 #include "support/vt_screen.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -7,6 +8,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vterm.h>
@@ -15,7 +17,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <iterator>
+#include <mutex>
 #include <chrono>
 #include <stdexcept>
 #include <thread>
@@ -160,15 +166,43 @@ std::string PtyChild::pump(int millis) {
   return got;
 }
 
+namespace {
+
+// The value of a "Name:  value kB" line of /proc/PID/status (PID 0: this process); 0 when none.
+long statusKilobytes(pid_t pid, const char* name) {
+  std::ifstream in(pid == 0 ? std::string("/proc/self/status") : "/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  size_t n = std::strlen(name);
+  while (std::getline(in, line)) {
+    if (line.compare(0, n, name) == 0) return std::atol(line.c_str() + n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void PtyChild::noteHighWater() {
+  if (long hwm = statusKilobytes(pid, "VmHWM:"); hwm > lastHighWater) lastHighWater = hwm;
+}
+
+void PtyChild::takePeak(const rusage& usage) {
+  // The peak the system keeps for a process counts what it had before its exec too: a copy of
+  // the test's own memory. Where the program went beyond that, the peak is the program's; else
+  // its own high-water mark as last read while it ran, which the exec began anew.
+  constexpr long kChildsOwnKilobytes = 1024;  // what the child touched between fork and exec
+  peakKilobytes = usage.ru_maxrss > forkKilobytes + kChildsOwnKilobytes ? usage.ru_maxrss : lastHighWater;
+}
+
 int PtyChild::wait(int millis) {
   if (pid < 0) return -1;
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
   int status = 0;
   for (;;) {
     pump(10);
+    noteHighWater();
     rusage usage{};
     pid_t r = wait4(pid, &status, WNOHANG, &usage);
-    if (r == pid) peakKilobytes = usage.ru_maxrss;
+    if (r == pid) takePeak(usage);
     if (r == pid) break;
     if (std::chrono::steady_clock::now() > end) {
       kill(pid, SIGKILL);
@@ -188,9 +222,10 @@ bool PtyChild::endsWithin(int millis, int& status) {
   int raw = 0;
   while (std::chrono::steady_clock::now() < end) {
     pump(10);
+    noteHighWater();
     rusage usage{};
     if (wait4(pid, &raw, WNOHANG, &usage) == pid) {
-      peakKilobytes = usage.ru_maxrss;
+      takePeak(usage);
       pid = -1;
       status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
       return true;
@@ -206,6 +241,8 @@ PtyChild& PtyChild::operator=(PtyChild&& o) noexcept {
     terminalFd = o.terminalFd;
     output = std::move(o.output);
     startModes = o.startModes;
+    forkKilobytes = o.forkKilobytes;
+    lastHighWater = o.lastHighWater;
     o.pid = -1;
     o.terminalFd = -1;
   }
@@ -237,6 +274,50 @@ PtyChild::~PtyChild() {
   terminalFd = -1;
 }
 
+int boundUser() { return geteuid() == 0 ? 65534 : -1; }
+
+namespace {
+
+// The directory of copies of programs for other users, made once and removed when the tests end.
+struct SharedPrograms {
+  std::string dir;
+  ~SharedPrograms() {
+    if (dir.empty()) return;
+    if (DIR* d = opendir(dir.c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..") unlink((dir + "/" + n).c_str());
+      }
+      closedir(d);
+    }
+    rmdir(dir.c_str());
+  }
+};
+
+}  // namespace
+
+std::string programFor(const std::string& path, int uid) {
+  if (uid < 0) return path;
+  static SharedPrograms shared;
+  static std::mutex mutex;
+  std::lock_guard<std::mutex> lock(mutex);
+  if (shared.dir.empty()) {
+    char tmpl[] = "/tmp/vkarena-programs-XXXXXX";
+    if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp");
+    shared.dir = tmpl;
+    chmod(shared.dir.c_str(), 0755);
+  }
+  std::string copy = shared.dir + "/" + path.substr(path.rfind('/') + 1);
+  if (access(copy.c_str(), X_OK) != 0) {
+    std::ifstream in(path, std::ios::binary);
+    std::ofstream out(copy, std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    chmod(copy.c_str(), 0755);
+  }
+  return copy;
+}
+
 PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
                     int columns, const std::string& controllingTty) {
   return spawnOnPty(argv, dir, rows, columns, controllingTty, SpawnLimits{});
@@ -251,9 +332,15 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
   if (openpty(&master, &slave, nullptr, nullptr, &ws) != 0) throw std::runtime_error("openpty");
   termios modes{};
   tcgetattr(slave, &modes);
+  std::string program = programFor(argv.at(0), limits.uid);
+  long before = statusKilobytes(0, "VmRSS:");
+  // Closed by the exec: the program runs once the test reads its end.
+  int execed[2];
+  if (pipe2(execed, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
   if (pid == 0) {
+    close(execed[0]);
     close(master);
     setsid();
     if (controllingTty.empty()) {
@@ -293,16 +380,24 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
     for (const std::string& e : limits.environment) putenv(const_cast<char*>(e.c_str()));
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args[0] = const_cast<char*>(program.c_str());
     args.push_back(nullptr);
     execv(args[0], args.data());
     _exit(127);
   }
   close(slave);
+  close(execed[1]);
+  char ignored;
+  while (read(execed[0], &ignored, 1) < 0 && errno == EINTR) {
+  }
+  close(execed[0]);
   fcntl(master, F_SETFD, FD_CLOEXEC);
   PtyChild child;
   child.pid = pid;
   child.terminalFd = master;
   child.startModes = modes;
+  child.forkKilobytes = before;
+  child.noteHighWater();  // its start, for a program that ends before the first wait looks
   return child;
 }
 

@@ -2,6 +2,7 @@
 // run a program on a pseudo-terminal of a given size.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <termios.h>
 
@@ -73,6 +74,8 @@ struct PtyChild {
   std::string output;   // everything read from it so far
   termios startModes{};  // the terminal's modes as the program found them
   long peakKilobytes = 0;  // the program's peak resident memory, once it has ended
+  long forkKilobytes = 0;  // what its process had resident before its exec: the test's own
+  long lastHighWater = 0;  // the program's own peak as last read while it ran
 
   /// True when the terminal's modes (input, output, local flags and the control characters)
   /// are as the program found them.
@@ -91,9 +94,14 @@ struct PtyChild {
   /// Waits up to `millis` for the program to end by itself; true and its status when it did,
   /// false (and it runs on) when not.
   bool endsWithin(int millis, int& status);
+  /// Reads the program's own high-water mark while it runs (its peak since its exec).
+  void noteHighWater();
+  /// The program's peak once it has ended, from what the system says of the ended process.
+  void takePeak(const rusage& usage);
   PtyChild() = default;
   PtyChild(PtyChild&& o) noexcept
-      : pid(o.pid), terminalFd(o.terminalFd), output(std::move(o.output)), startModes(o.startModes) {
+      : pid(o.pid), terminalFd(o.terminalFd), output(std::move(o.output)), startModes(o.startModes),
+        forkKilobytes(o.forkKilobytes) {
     o.pid = -1;
     o.terminalFd = -1;
   }
@@ -125,6 +133,16 @@ struct SpawnLimits {
 };
 PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir, int rows,
                     int columns, const std::string& controllingTty, const SpawnLimits& limits);
+
+/// The user whom a directory's or a device's permissions bind, to run a program as where a test
+/// needs them to: 65534 (nobody) when the tests run as root, whom no permission binds; -1 (the
+/// tests' own user, whom they bind already) otherwise.
+int boundUser();
+
+/// A program that `uid` can run: `path` itself for the tests' own user (-1), else a copy in a
+/// directory that every user reaches (the checkout may sit in a private one), removed when the
+/// tests end.
+std::string programFor(const std::string& path, int uid);
 
 template <typename Pred>
 bool PtyChild::pumpUntil(Pred done, int millis) {
