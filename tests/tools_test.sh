@@ -74,7 +74,8 @@ grep -q 'the reason it failed' "$work/run3.log" || fail "a failing script's outp
 
 # [SECTION] tools/deb-check
 # Stand-ins for dpkg-query (a vkarena package of version 0.9 installed, or none), apt-get (each
-# call logged; installing the new package fails when asked to) and dpkg-repack (none here).
+# call logged; installing the new package fails when asked to), sudo, and dpkg-repack (none
+# here).
 stubs=$work/stubs
 mkdir -p "$stubs" "$work/debs" "$work/archives"
 : >"$work/debs/vkarena_1.1.0_amd64.deb"
@@ -90,7 +91,9 @@ case "$*" in
   *install*vkarena_1.1.0_amd64.deb*) [ -z "$INSTALL_FAILS" ] ;;
 esac
 EOF
-chmod +x "$stubs/dpkg-query" "$stubs/apt-get"
+# A user that is not root goes through sudo: here it only runs the command, as root would.
+printf '#!/bin/sh\nexec "$@"\n' >"$stubs/sudo"
+chmod +x "$stubs/dpkg-query" "$stubs/apt-get" "$stubs/sudo"
 debCheck() {  # EARLIER FORCE COPY INSTALL_FAILS
   : >"$work/apt.log"
   rm -f "$work/archives"/*

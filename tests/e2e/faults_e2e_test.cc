@@ -184,16 +184,20 @@ TEST(FaultsEndToEnd, FullDiskOrReadOnlyDirectory) {
                {"full disk", false, false, 100},
                {"the parent game's record, the door in its group", false, true, -1, true}};
   for (const auto& c : cases) {
+    if (c.parentGamesGroup && geteuid() != 0) {
+      std::printf("%s: left out, it needs root to give the record to the parent game's user\n", c.name);
+      continue;
+    }
     DoorNode node(Drop::doorSys, -1, 3000, false);
     vk::testing::SpawnLimits limits;
     limits.fileSizeLimit = c.fileSizeLimit;
     if (c.readOnly) {
       // A BBS user's door, which the directory's permissions bind (root's would not be).
-      limits.uid = 65534;
+      limits.uid = vk::testing::boundUser();
       chmod(node.line.linePath().c_str(), 0666);
       chmod(node.dir.path().c_str(), 0555);
     }
-    if (c.recordWritable) chmod(node.dir.at("node3.def").c_str(), 0666);
+    if (c.readOnly || c.recordWritable) chmod(node.dir.at("node3.def").c_str(), c.recordWritable ? 0666 : 0444);
     constexpr uid_t kGame = 4100;
     if (c.parentGamesGroup) {
       limits.uid = 4200;
@@ -246,7 +250,7 @@ TEST(FaultsEndToEnd, FullDiskOrReadOnlyDirectory) {
   vk::testing::writeFile(node.dir.at("DOOR.SYS"), vk::testing::joinLines(lines));
   chmod(node.dir.path().c_str(), 0555);
   vk::testing::SpawnLimits limits;
-  limits.uid = 65534;
+  limits.uid = vk::testing::boundUser();
   node.start(false, limits);
   EXPECT_EQ(node.door.wait(3000), 0);
   chmod(node.dir.path().c_str(), 0755);

@@ -192,8 +192,8 @@ TEST(SysopEndToEnd, LineFailuresSayWhyUnderTheLine) {
        "the line cannot be opened: COM2 (No such file or directory)"},
       {"a device the door may not open",
        [](DoorNode& n, vk::testing::SpawnLimits& limits) {
-         limits.uid = 65534;
-         chmod(n.line.linePath().c_str(), 0600);
+         limits.uid = vk::testing::boundUser();
+         chmod(n.line.linePath().c_str(), 0);
          chmod(n.dir.path().c_str(), 0777);
        },
        "the line cannot be opened: COM2 (Permission denied)"},
@@ -245,7 +245,11 @@ struct Captured {
 // The door with standard input from /dev/null and its output in files: no terminal anywhere.
 Captured runWithoutTerminal(const std::vector<std::string>& args, const std::string& dir, int uid = -1) {
   Captured c;
-  std::string outPath = dir + "/stdout.txt", errPath = dir + "/stderr.txt";
+  // Beside the node, not in it: a node's directory that the door may not write binds the test
+  // too when it is not root.
+  vk::testing::TempDir captured(false);
+  std::string outPath = captured.at("stdout.txt"), errPath = captured.at("stderr.txt");
+  std::string program = vk::testing::programFor(VK_DOOR_BINARY, uid);
   auto t0 = Clock::now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -258,7 +262,7 @@ Captured runWithoutTerminal(const std::vector<std::string>& args, const std::str
     dup2(err, 2);
     if (uid >= 0 && (setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0)) _exit(125);
     if (chdir(dir.c_str()) != 0) _exit(126);
-    std::vector<char*> argv{const_cast<char*>(VK_DOOR_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
@@ -411,9 +415,10 @@ TEST(SysopEndToEnd, TheSelfCheckReportsAndChangesNothing) {
       {"a record the door cannot write back", {"--check", "DOOR.SYS"},
        [](DoorNode& n) {
          chmod(n.line.linePath().c_str(), 0666);
+         chmod(n.dir.at("node3.def").c_str(), 0444);
          chmod(n.dir.path().c_str(), 0555);
        },
-       65534,
+       vk::testing::boundUser(),
        {"line         COM2, a link to /dev/pts/",
         "record       node3.def: hit points 10, reward 3000; node3.def cannot be written (Permission denied)",
         "debug log    DEBUG.MUL cannot be written (Permission denied)"},
