@@ -429,19 +429,25 @@ std::string secondsText(long millis) {
 
 // The lock on the file that `t` names as it stands, taken once whoever holds it now lets go:
 // the door waits in short slices, looking after what `whileLocked` looks after (or only serving
-// a stop) between them, until it holds the lock on the file that is there then. -1 when there is
-// no file to lock. Raises Failure(fileLocked) when another still holds it after `maxWaitMillis`.
+// a stop) between them, until it holds the lock on the file that is there then. A file that is
+// gone for a moment (another program putting a new one in its place) is waited for as well.
+// Raises Failure(fileLocked) when another still holds it after `maxWaitMillis`, or it is still
+// not there then.
 int takeLock(std::string_view name, const filesys::ReplaceTarget& t, const LockWait& whileLocked,
              long maxWaitMillis) {
   const long start = coarseMillis();
   int slice = 0;  // the first look does not wait
   int movedInARow = 0;
+  bool gone = false;
   for (;;) {
     int lock = -1;
     std::string reason;
+    gone = false;
     switch (filesys::lookAtLock(t, slice, lock, reason)) {
       case filesys::LockLook::held: return lock;
-      case filesys::LockLook::absent: return -1;
+      case filesys::LockLook::absent:
+        gone = true;
+        break;
       case filesys::LockLook::refused:
         throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be locked" + because(reason));
       case filesys::LockLook::moved:
@@ -455,7 +461,8 @@ int takeLock(std::string_view name, const filesys::ReplaceTarget& t, const LockW
     long waited = coarseMillis() - start;
     if (waited >= maxWaitMillis) {
       throw Failure(FailureKind::fileLocked,
-                    std::string(name) + " stayed locked by another program for " + secondsText(maxWaitMillis));
+                    std::string(name) + (gone ? " was gone for " : " stayed locked by another program for ") +
+                        secondsText(maxWaitMillis));
     }
     if (whileLocked) {
       whileLocked(waited);
@@ -471,8 +478,8 @@ void updateWholeFile(std::string_view name, const std::function<std::string()>& 
                      const LockWait& whileLocked, long maxWaitMillis) {
   filesys::ReplaceTarget t = replacementOf(name);
   // One door at a time changes the file, so the new versions it finds are leftovers, and what it
-  // reads is what the last one wrote. Nothing is written without the lock, but a file that is
-  // not there yet.
+  // reads is what the last one wrote. Nothing is written without the lock, but a file that was
+  // not there to begin with.
   int lock = t.exists ? takeLock(name, t, whileLocked, maxWaitMillis) : -1;
   try {
     if (lock >= 0) {
@@ -482,9 +489,8 @@ void updateWholeFile(std::string_view name, const std::function<std::string()>& 
     std::string text = newText();
     filesys::clearLeftovers(t);
     // In one step where the file keeps all it is (its owner, group and mode, its other names)
-    // and the disk takes a whole new version; else in place.
-    std::string reason;
-    bool oneStep = !(t.exists && t.links > 1) && filesys::replaceInOneStep(t, text, reason);
+    // and the disk has room for a whole new version; else in place.
+    bool oneStep = !(t.exists && t.links > 1) && filesys::replaceInOneStep(name, t, text);
     if (!oneStep) filesys::rewriteInPlace(name, t, text);
   } catch (...) {
     filesys::releaseLock(lock);

@@ -2,11 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <stdlib.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "platform/stop.h"
 #include "platform/write_all_posix.h"
 
 namespace vk::platform::filesys {
@@ -179,34 +181,50 @@ ReplaceTarget replaceTarget(const std::string& path) {
 
 namespace {
 
-void onLockAlarm(int) {}
+void onLockTimer(int) {}
 
 // flock(LOCK_EX) that waits about `millis` at most: the system ends the wait as the holder lets
-// go, as a stop signal comes (whose handler does not restart it), or as the alarm set here goes
-// off, again every `millis`, so that one gone off just before the wait began is followed by
-// another. 0, or the reason it was not taken (EWOULDBLOCK: another holds it still).
+// go, as a stop signal comes (whose handler does not restart it), or as a timer of the door's own
+// goes off, again every `millis`, so that one gone off just before the wait began is followed by
+// another. The timer signals with a real-time signal of its own: the process's alarm, which a
+// BBS may have set, is left alone. 0, or the reason it was not taken (EWOULDBLOCK: another holds
+// it still).
 int lockWithin(int fd, int millis) {
   if (flock(fd, LOCK_EX | LOCK_NB) == 0) return 0;
   if (errno != EWOULDBLOCK || millis <= 0) return errno;
-  struct sigaction alarm {}, before {};
-  sigemptyset(&alarm.sa_mask);
-  alarm.sa_handler = onLockAlarm;
-  sigaction(SIGALRM, &alarm, &before);
+  const int tickSignal = SIGRTMIN;
+  struct sigaction tick {}, before {};
+  sigemptyset(&tick.sa_mask);
+  tick.sa_handler = onLockTimer;
+  sigaction(tickSignal, &tick, &before);
   sigset_t only, blocked;
   sigemptyset(&only);
-  sigaddset(&only, SIGALRM);
+  sigaddset(&only, tickSignal);
   sigprocmask(SIG_UNBLOCK, &only, &blocked);
-  itimerval every{}, off{};
-  every.it_value.tv_sec = millis / 1000;
-  every.it_value.tv_usec = (millis % 1000) * 1000;
-  every.it_interval = every.it_value;
-  setitimer(ITIMER_REAL, &every, nullptr);
-  int err = flock(fd, LOCK_EX) == 0 ? 0 : errno;
-  // The alarm off before its handler goes: one that goes off in between is still caught.
-  setitimer(ITIMER_REAL, &off, nullptr);
+  sigevent event{};
+  event.sigev_notify = SIGEV_SIGNAL;
+  event.sigev_signo = tickSignal;
+  timer_t timer{};
+  int err = EWOULDBLOCK;
+  if (timer_create(CLOCK_MONOTONIC, &event, &timer) == 0) {
+    itimerspec every{};
+    every.it_value.tv_sec = millis / 1000;
+    every.it_value.tv_nsec = static_cast<long>(millis % 1000) * 1000000L;
+    every.it_interval = every.it_value;
+    timer_settime(timer, 0, &every, nullptr);
+    err = flock(fd, LOCK_EX) == 0 ? 0 : errno;
+    // The timer gone before its handler: a tick in between is still caught.
+    timer_delete(timer);
+  }
   sigprocmask(SIG_SETMASK, &blocked, nullptr);
-  sigaction(SIGALRM, &before, nullptr);
+  sigaction(tickSignal, &before, nullptr);
   return err == EINTR ? EWOULDBLOCK : err;
+}
+
+// Lets `millis` pass, or less when a stop comes (which the caller serves).
+void pauseServingStops(int millis) {
+  pollfd p{stopWakeFd(), POLLIN, 0};
+  if (poll(&p, p.fd >= 0 ? 1 : 0, millis) > 0) drainStopWake();
 }
 
 }  // namespace
@@ -219,7 +237,10 @@ LockLook lookAtLock(const ReplaceTarget& t, int waitMillis, int& lock, std::stri
     fd = ::open(t.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   }
   if (fd < 0) {
-    if (errno == ENOENT) return LockLook::absent;
+    if (errno == ENOENT) {
+      pauseServingStops(waitMillis);
+      return LockLook::absent;
+    }
     reason = std::strerror(errno);
     return LockLook::refused;
   }
@@ -272,39 +293,39 @@ void clearLeftovers(const ReplaceTarget& t) {
   for (const std::string& n : found) unlink((t.dir + n).c_str());
 }
 
-bool replaceInOneStep(const ReplaceTarget& t, std::string_view text, std::string& reason) {
+bool replaceInOneStep(std::string_view name, const ReplaceTarget& t, std::string_view text) {
   std::string tmpl = t.dir + leftoverPrefix(t) + "XXXXXX";
   int fd = mkostemp(tmpl.data(), O_CLOEXEC);
-  if (fd < 0) {  // the directory takes no new file
-    reason = std::strerror(errno);
-    return false;
-  }
-  auto giveUp = [&](int err) {
-    if (err != 0) reason = std::strerror(err);
+  if (fd < 0) return false;  // the directory takes no new file
+  auto giveUp = [&] {
     ::close(fd);
     unlink(tmpl.c_str());
     return false;
   };
   if (t.exists) {
     struct stat mine;
-    if (fstat(fd, &mine) != 0) return giveUp(errno);
+    if (fstat(fd, &mine) != 0) return giveUp();
     if ((mine.st_uid != t.owner || mine.st_gid != t.group) && fchown(fd, t.owner, t.group) != 0) {
-      return giveUp(errno);  // the new version would not be the parent game's own
+      return giveUp();  // the new version would not be the parent game's own
     }
-    if (fchmod(fd, static_cast<mode_t>(t.mode)) != 0) return giveUp(errno);
+    if (fchmod(fd, static_cast<mode_t>(t.mode)) != 0) return giveUp();
   } else {
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
   }
-  // A disk without room or a limit on the size of files refuses the text here: the new version
-  // goes, and the old file stays for a rewrite in place.
   int err = writeAll(fd, text);
   if (err == 0 && fsync(fd) != 0) err = errno;
-  if (err != 0) return giveUp(err);
+  // A disk without room for a second copy: the new version goes, and the old file stays for a
+  // rewrite in place, which needs no more room than it has. Any other refusal leaves the old
+  // file alone.
+  if (err == ENOSPC || err == EDQUOT) return giveUp();
+  if (err != 0) {
+    giveUp();
+    throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(err));
+  }
   ::close(fd);
   if (rename(tmpl.c_str(), t.path.c_str()) != 0) {  // a sticky directory, say
-    reason = std::strerror(errno);
     unlink(tmpl.c_str());
     return false;
   }

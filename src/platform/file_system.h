@@ -84,7 +84,9 @@ enum class LockLook {
 };
 /// Takes the exclusive lock on the file itself that every door changing it takes (and a parent
 /// game can take too): flock on POSIX, LockFileEx on Windows. While another holds it, waits
-/// about `waitMillis` at most (0: not at all) for it to let go, less when a stop comes.
+/// about `waitMillis` at most (0: not at all) for it to let go, less when a stop comes; a file
+/// that is not there (or that another has open for itself alone) is waited for as long before
+/// the answer.
 LockLook lookAtLock(const ReplaceTarget& t, int waitMillis, int& lock, std::string& reason);
 void releaseLock(int lock);
 /// Removes new versions that earlier doors left beside the file when they were killed while
@@ -93,8 +95,10 @@ void clearLeftovers(const ReplaceTarget& t);
 /// Writes `text` as a new version beside the file, with its owner, group and mode, and renames
 /// it over the file. False, with nothing changed and nothing left behind, when that cannot be
 /// done here: the directory takes no new file, the owner cannot be kept, the rename is refused,
-/// or the system refuses the text (a full disk, a limit on the size of files: `reason` says so).
-bool replaceInOneStep(const ReplaceTarget& t, std::string_view text, std::string& reason);
+/// or the disk (or the user's quota) has no room for the whole text. Raises
+/// Failure(fileNotWritable) naming `name`, with nothing left behind, when the system refuses the
+/// text otherwise (an I/O error, a limit on the size of files): the old file is not touched then.
+bool replaceInOneStep(std::string_view name, const ReplaceTarget& t, std::string_view text);
 /// True when the file opens for writing (nothing written, nothing cut); else false with the
 /// reason.
 bool writableInPlace(const ReplaceTarget& t, std::string& reason);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/stat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -220,6 +222,11 @@ TEST(File, AChangeWaitsForTheLockAndNeverGoesWithout) {
   {
     vk::testing::LockHolder holder("count.def");
     ASSERT_TRUE(holder.held());
+    // The process's own alarm, as a BBS may set one, is left as it was by the wait.
+    signal(SIGALRM, SIG_IGN);
+    itimerval alarm{}, left{};
+    alarm.it_value.tv_sec = 5;
+    setitimer(ITIMER_REAL, &alarm, nullptr);
     try {
       updateWholeFile("count.def", plusOne, whileLocked, 300);
       ADD_FAILURE() << "written while locked";
@@ -227,6 +234,11 @@ TEST(File, AChangeWaitsForTheLockAndNeverGoesWithout) {
       EXPECT_EQ(f.kind(), FailureKind::fileLocked);
       EXPECT_STREQ(f.what(), "count.def stayed locked by another program for 0.3 seconds");
     }
+    getitimer(ITIMER_REAL, &left);
+    EXPECT_GE(left.it_value.tv_sec, 4);
+    itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    signal(SIGALRM, SIG_DFL);
     EXPECT_EQ(readFile("count.def"), "5");
     ASSERT_GE(waits.size(), 5u);
     EXPECT_TRUE(std::is_sorted(waits.begin(), waits.end()));
@@ -244,6 +256,25 @@ TEST(File, AChangeWaitsForTheLockAndNeverGoesWithout) {
   EXPECT_EQ(holder.finished(), 0);
   EXPECT_EQ(readFile("count.def"), "8");
   EXPECT_FALSE(waits.empty());
+}
+
+// A program that moves the file aside and puts a new one in its place, holding the lock on each
+// in turn: the change waits through the moment the file is gone, and builds on the new one.
+TEST(File, AFileGoneForAMomentIsWaitedFor) {
+  TempDir dir;
+  writeFile("count.def", "5");
+  vk::testing::LockHolder holder("count.def", [] {
+    if (rename("count.def", "count.bak") != 0) _exit(3);
+    usleep(200000);
+    int fd = ::open("count.def", O_RDWR | O_CREAT | O_EXCL, 0644);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0 || ::write(fd, "7", 1) != 1) _exit(3);
+    usleep(200000);
+    if (pwrite(fd, "9", 1, 0) != 1) _exit(3);
+  });
+  ASSERT_TRUE(holder.held());
+  updateWholeFile("count.def", [] { return std::to_string(std::stoi(readFile("count.def")) + 1); });
+  EXPECT_EQ(holder.finished(), 0);
+  EXPECT_EQ(readFile("count.def"), "10");
 }
 
 TEST(File, DeleteAndExistByDosName) {

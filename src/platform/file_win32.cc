@@ -281,11 +281,20 @@ LockLook lookAtLock(const ReplaceTarget& t, int waitMillis, int& lock, std::stri
     reason = "not a plain file";
     return LockLook::refused;
   }
+  HANDLE stop = stopWakeEvent();
   HANDLE h = CreateFileW(wideName(t.path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
   if (h == INVALID_HANDLE_VALUE) {
     DWORD err = GetLastError();
-    if (err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND) return LockLook::absent;
-    if (err == ERROR_SHARING_VIOLATION) return LockLook::busy;  // opened by another without sharing
+    bool gone = err == ERROR_FILE_NOT_FOUND || err == ERROR_PATH_NOT_FOUND;
+    if (gone || err == ERROR_SHARING_VIOLATION) {  // not there, or opened by another for itself
+      DWORD wait = static_cast<DWORD>(waitMillis > 0 ? waitMillis : 0);
+      if (stop) {
+        WaitForSingleObject(stop, wait);
+      } else {
+        Sleep(wait);
+      }
+      return gone ? LockLook::absent : LockLook::busy;
+    }
     reason = systemMessage(err);
     return LockLook::refused;
   }
@@ -294,7 +303,6 @@ LockLook lookAtLock(const ReplaceTarget& t, int waitMillis, int& lock, std::stri
   OVERLAPPED at{};
   at.OffsetHigh = kLockOffsetHigh;
   ULONGLONG until = GetTickCount64() + static_cast<ULONGLONG>(waitMillis > 0 ? waitMillis : 0);
-  HANDLE stop = stopWakeEvent();
   while (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
     DWORD err = GetLastError();
     bool busy = err == ERROR_LOCK_VIOLATION || err == ERROR_IO_PENDING;
@@ -349,25 +357,21 @@ void clearLeftovers(const ReplaceTarget& t) {
   for (const std::string& n : names) DeleteFileW(wideName(t.dir + n).c_str());
 }
 
-bool replaceInOneStep(const ReplaceTarget& t, std::string_view text, std::string& reason) {
-  if (readOnly(t)) {
-    reason = "read-only";
-    return false;
-  }
+bool replaceInOneStep(std::string_view name, const ReplaceTarget& t, std::string_view text) {
+  if (readOnly(t)) return false;
   std::string tmp;
   HANDLE h = newVersion(t, tmp);
-  if (h == INVALID_HANDLE_VALUE) {  // the directory takes no new file
-    reason = systemMessage(GetLastError());
-    return false;
-  }
+  if (h == INVALID_HANDLE_VALUE) return false;  // the directory takes no new file
   DWORD err = writeAll(h, text);
   if (err == 0 && !FlushFileBuffers(h)) err = GetLastError();
   CloseHandle(h);
   std::wstring wtmp = wideName(tmp), wpath = wideName(t.path);
-  if (err != 0) {  // a full disk, a quota: the old file stays for a rewrite in place
-    reason = systemMessage(err);
+  if (err != 0) {
     DeleteFileW(wtmp.c_str());
-    return false;
+    // A disk or a quota without room for a second copy: the old file stays for a rewrite in
+    // place. Any other refusal leaves it alone.
+    if (err == ERROR_DISK_FULL || err == ERROR_HANDLE_DISK_FULL) return false;
+    throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(err));
   }
   // The new version, with the old one's attributes, takes its place in one rename: the record
   // is never missing, not even for a moment. (ReplaceFileW moves the old file out of the way
@@ -376,7 +380,6 @@ bool replaceInOneStep(const ReplaceTarget& t, std::string_view text, std::string
   // renames), the file is rewritten in place instead, at once.
   if (t.exists) SetFileAttributesW(wtmp.c_str(), t.mode);
   if (!MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    reason = systemMessage(GetLastError());
     SetFileAttributesW(wtmp.c_str(), FILE_ATTRIBUTE_NORMAL);
     DeleteFileW(wtmp.c_str());
     return false;

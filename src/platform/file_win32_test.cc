@@ -220,6 +220,15 @@ TEST(WindowsFiles, AChangeWaitsForAnotherProgramsLock) {
   CloseHandle(holder);
   EXPECT_EQ(readFile("count.def"), "8");
   EXPECT_TRUE(entriesStartingWith(".count.def.new-").empty());
+  // A program that has the record open for itself alone: waited for in slices as well, not in a
+  // loop that spins.
+  HANDLE alone = CreateFileA("count.def", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(alone, INVALID_HANDLE_VALUE);
+  looks = 0;
+  EXPECT_THROW(updateWholeFile("count.def", plusOne, [&looks](long) { ++looks; }, 300), Failure);
+  CloseHandle(alone);
+  EXPECT_LT(looks, 100);
+  EXPECT_EQ(readFile("count.def"), "8");
 }
 
 TEST(WindowsFiles, AllByteValuesSurviveAndAppendsGoAtTheEnd) {
