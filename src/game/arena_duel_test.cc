@@ -169,10 +169,14 @@ TEST(ArenaDuel, HitPointBlanksOnTheLine) {
       {100, " 100"}, {75, " 75 "}, {5, " 5 "}, {-20, "-20"}, {-5, "-5 "}, {9, " 9"}};
   for (const auto& [hp, text] : shown) {
     d.playerHitPoints = hp;
+    size_t before = line.pty.collected().size();
     showHitPoints(d);
     platform::flushLineOutput();
-    usleep(20000);
-    std::string seen = line.pty.collected();
+    // Both numbers drawn: the caller's, and the opponent's after it.
+    std::string seen = line.pty.collectedWhen([before](const std::string& s) {
+      size_t at = s.find("\x1b[22;30H", before);
+      return at != std::string::npos && s.find('\x1b', s.find('m', at + 8)) != std::string::npos;
+    });
     size_t at = seen.rfind("\x1b[22;30H");
     ASSERT_NE(at, std::string::npos);
     size_t m = seen.find('m', at + 8);
@@ -387,11 +391,10 @@ TEST(ArenaRules, StrikeFramesAndOnlyLowerCaseA) {
   playCallersKey(d, r, "a", link::KeySource::modem);
   EXPECT_EQ(d.opponentHitPoints, 45);
   platform::flushLineOutput();
-  usleep(50000);
   std::string red = screen::colourString(12, 0), at = "\x1b[15;41H";
   std::string frames = at + red + "\xB0" + at + red + "\xB1" + at + red + "\xB2" + at + red + "\xDB" +
                        at + screen::colourString(2, 0) + "\xCE";
-  EXPECT_EQ(line.pty.collected(), frames);
+  EXPECT_EQ(line.pty.collectedWhen([&](const std::string& s) { return s.size() >= frames.size(); }), frames);
 }
 
 TEST(ArenaRules, HiddenKeyCountsOnlyFromTheConsole) {
@@ -412,8 +415,8 @@ TEST(ArenaDuel, OverTheModemTheCallerPlaysAndTheHiddenKeyIsInert) {
   line.pty.send(game("\xDB" "x"));
   runArenaDuel();
   platform::flushLineOutput();
-  usleep(100000);
-  std::string seen = line.pty.collected();
+  std::string seen = line.pty.collectedWhen(
+      [](const std::string& s) { return s.find("1000 points of glory") != std::string::npos; });
   size_t lose = seen.find("dragged from the pit");
   size_t win = seen.find("1000 points of glory");
   ASSERT_NE(lose, std::string::npos);

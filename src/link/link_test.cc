@@ -44,8 +44,7 @@ std::chrono::system_clock::time_point fixedTime() {
 
 TEST(ReadKey, LocalKeyComesFirst) {
   ModemLine line;
-  line.pty.send("m");
-  usleep(20000);
+  line.pty.sendAndWait("m");
   platform::queueLocalKeys("L");
   EXPECT_EQ(readKey(), "L");
   EXPECT_EQ(lastKeySource(), KeySource::local);
@@ -59,8 +58,7 @@ TEST(ReadKey, LocalKeyComesFirst) {
 // sysop's arrow keys are; any other sequence stays bytes, and a lone ESC is the Escape key.
 TEST(ReadKey, ModemBytesAreKeysAndArrowsAreOne) {
   ModemLine line;
-  line.pty.send(std::string("\0\x1b[A\x1bOD\xDB\x1bx\x1b[2~\x1b[C\x1b", 18));
-  usleep(20000);
+  line.pty.sendAndWait(std::string("\0\x1b[A\x1bOD\xDB\x1bx\x1b[2~\x1b[C\x1b", 18));
   std::vector<std::string> got;
   for (int i = 0; i < 12; ++i) got.push_back(waitForKey());
   std::vector<std::string> want = {std::string(1, '\0'), std::string("\0H", 2),
@@ -299,6 +297,22 @@ bool showsCarrierDropped(const std::vector<std::vector<vk::testing::VtCell>>& ro
   return false;
 }
 
+// What the probe's long text sends, whole.
+std::string longText() {
+  std::string text;
+  for (int i = 0; i < 20000; ++i) text += "\x1b[0;1;33;40mline " + std::to_string(i) + " of the long text\r\n";
+  return text;
+}
+
+// The caller's terminal holds the door with XOFF while the door still has most of the long text
+// to send: once the line is full, the XOFF, and what was on its way read, nothing more comes.
+// What the caller has received then.
+std::string heldWithXoff(DoorRun& run) {
+  if (!run.line.fullUp()) return {};
+  run.line.send("\x13");  // XOFF
+  return run.line.receive(200);
+}
+
 TEST(CarrierDrop, MidwayThroughALongText) {
   DoorRun run("longtext");
   std::string got = run.line.receiveExactly(30000, 5000);
@@ -306,11 +320,7 @@ TEST(CarrierDrop, MidwayThroughALongText) {
   run.line.hangUp();
   EXPECT_EQ(run.door.wait(), 0);
   // What arrived is exactly the start of what the door meant to send.
-  std::string expected;
-  for (int i = 0; expected.size() < got.size(); ++i) {
-    expected += "\x1b[0;1;33;40mline " + std::to_string(i) + " of the long text\r\n";
-  }
-  EXPECT_EQ(got, expected.substr(0, got.size()));
+  EXPECT_EQ(got, longText().substr(0, got.size()));
   auto last = run.lastScreen();
   int row = 0;
   ASSERT_TRUE(showsCarrierDropped(last, &row));
@@ -322,10 +332,10 @@ TEST(CarrierDrop, MidwayThroughALongText) {
 // gives up, and that is a lost carrier (the message, no debug-log line), not a write error.
 TEST(CarrierDrop, WhileASendWaitsForFlowControl) {
   DoorRun run("longtext");
-  ASSERT_EQ(run.line.receiveExactly(2000, 5000).size(), 2000u);
-  run.line.send("\x13");  // XOFF
-  usleep(200000);         // the door fills the line and waits
-  run.line.receive(50);
+  std::string got = heldWithXoff(run);
+  ASSERT_FALSE(got.empty());
+  ASSERT_LT(got.size(), longText().size() / 2);  // held, with most of it still to send
+  EXPECT_EQ(got, longText().substr(0, got.size()));
   run.line.hangUp();
   EXPECT_EQ(run.door.wait(), 0);
   EXPECT_TRUE(showsCarrierDropped(run.lastScreen()));
@@ -380,9 +390,9 @@ TEST(CarrierDrop, OnALineWithModemControlLines) {
                  std::string("ASAN_OPTIONS=") + (asan ? asan : "") + ":verify_asan_link_order=0"});
     ASSERT_GT(run.line.receiveExactly(54, 5000).size(), 50u) << c.name;
     if (c.holdWithXoff) {
-      run.line.send("\x13");  // XOFF
-      usleep(200000);          // the door fills the line and waits
-      run.line.receive(50);
+      std::string got = heldWithXoff(run);
+      ASSERT_FALSE(got.empty()) << c.name;
+      ASSERT_LT(got.size(), longText().size() / 2) << c.name;  // held, with most of it to send
     }
     int status = -1;
     EXPECT_FALSE(run.door.endsWithin(300, status)) << c.name << ": ended with the carrier there";

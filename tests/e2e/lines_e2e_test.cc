@@ -226,7 +226,7 @@ TEST_P(OnEveryLine, SilentAndDeafCallers) {
   while (big.size() < (4u << 20)) big += "\x1b[5;1H\x1b[0;1;31m" + std::string(70, '\xB1') + "\r\n";
   vk::testing::writeFile(deaf->dir.at("vkarena1.ans"), big);
   deaf->start();
-  usleep(300000);  // the door fills the line and waits on it
+  ASSERT_TRUE(deaf->line.fullUp());  // the door filled the line and waits on it
   int status = -1;
   ASSERT_FALSE(deaf->door.endsWithin(100, status));
   auto t0 = Clock::now();

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <random>
 #include <string>
@@ -71,21 +72,37 @@ std::vector<Malformed> cases() {
   return all;
 }
 
+bool showsThePrompt(const vk::testing::VtScreen& screen) {
+  for (int r = 1; r <= 25; ++r) {
+    if (screen.rowText(r).find("Press A Key") != std::string::npos) return true;
+  }
+  return false;
+}
+
 // Runs the door on the node with the one file replaced, and ends it the way a caller would.
 std::string runMalformed(const Malformed& m) {
   DoorNode node(Drop::doorSys, 10, 3000, false);
   vk::testing::writeFile(node.dir.at(m.file), m.bytes);
   std::string recordBefore = node.record();
   node.start();
-  // Let it go as far as it goes: the end, or waiting for a key at the pause prompt.
+  // Let it go as far as it goes: the end, or waiting for a key at the pause prompt, on the line
+  // (the caller hangs up) or on the sysop's screen for a caller at the console (the sysop ends
+  // it).
   int status = -1;
-  if (!node.door.endsWithin(1500, status)) {
+  bool ended = false, onTheLine = false, atTheConsole = false;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!ended && !onTheLine && !atTheConsole && std::chrono::steady_clock::now() < until) {
+    ended = node.door.endsWithin(5, status);
+    onTheLine = !ended && node.waitFor("Press A Key", 5);
+    atTheConsole = !ended && !onTheLine && showsThePrompt(*node.sysopScreen());
+  }
+  if (!ended && !atTheConsole) {
     node.line.hangUp();
-    if (!node.door.endsWithin(3000, status)) {
-      // A caller at the console (the speed read as 0): no line to hang up, the sysop ends it.
-      kill(node.door.pid, SIGTERM);
-      status = node.door.wait(3000);
-    }
+    ended = node.door.endsWithin(3000, status);
+  }
+  if (!ended) {
+    kill(node.door.pid, SIGTERM);
+    status = node.door.wait(3000);
   }
   std::string problem;
   if (status != 0) problem += " status " + std::to_string(status);

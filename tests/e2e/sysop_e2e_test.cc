@@ -220,8 +220,8 @@ TEST(SysopEndToEnd, LineFailuresSayWhyUnderTheLine) {
   }
 }
 
-// A BBS that counts a prolific caller's downloads past 32767: no Part reads that field, and the
-// visit goes on.
+// A BBS that counts a prolific caller's downloads past 32767: nothing in the door reads that field,
+// and the visit goes on.
 TEST(SysopEndToEnd, ACountTooLargeForAnUnreadFieldPlaysOn) {
   DoorNode node(Drop::doorSys, 10);
   auto lines = vk::testing::doorSysLines();

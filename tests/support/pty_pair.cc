@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace vk::testing {
 
@@ -47,6 +49,44 @@ void PtyPair::stopCollecting() {
 std::string PtyPair::collected() {
   std::lock_guard<std::mutex> lock(mutex_);
   return collected_;
+}
+
+std::string PtyPair::collectedWhen(const std::function<bool(const std::string&)>& done, int millis) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+  std::string seen = collected();
+  while (!done(seen) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    seen = collected();
+  }
+  return seen;
+}
+
+namespace {
+
+int queued(int fd, unsigned long request) {
+  int n = 0;
+  return fd >= 0 && ioctl(fd, request, &n) == 0 ? n : 0;
+}
+
+}  // namespace
+
+void PtyPair::sendAndWait(std::string_view bytes) const {
+  send(bytes);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (queued(lineKeep_, FIONREAD) < static_cast<int>(bytes.size()) && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+bool PtyPair::fullUp(int millis) const {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(millis);
+  while (std::chrono::steady_clock::now() < end) {
+    int before = queued(caller_, FIONREAD);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    int now = queued(caller_, FIONREAD);
+    if (now == before && now > 0) return true;
+  }
+  return false;
 }
 
 PtyPair::~PtyPair() {

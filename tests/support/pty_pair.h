@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -29,6 +30,12 @@ class PtyPair {
 
   /// Sends bytes as the caller.
   void send(std::string_view bytes) const;
+  /// The same, and waits until all of them are there to read on the line side (a pseudo-terminal
+  /// line that nobody has read from since).
+  void sendAndWait(std::string_view bytes) const;
+  /// Waits until the line is full: what the door sent to a caller who reads nothing stays as it
+  /// is, and the door waits on the line. False when it never is within `millis`.
+  bool fullUp(int millis = 3000) const;
   /// Whatever arrives within `millis` of quiet after the last byte, up to `limit` bytes.
   std::string receive(int millis = 200, size_t limit = 1 << 20) const;
   /// Reads until `bytes` have arrived in all or `millis` pass.
@@ -43,6 +50,8 @@ class PtyPair {
   void startCollecting();
   /// What the collecting thread has read so far.
   std::string collected();
+  /// What it has read once `done` holds for it (or `millis` have passed).
+  std::string collectedWhen(const std::function<bool(const std::string&)>& done, int millis = 3000);
 
  private:
   void stopCollecting();
