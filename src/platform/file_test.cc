@@ -259,15 +259,17 @@ TEST(File, AChangeWaitsForTheLockAndNeverGoesWithout) {
 }
 
 // A program that moves the file aside and puts a new one in its place, holding the lock on each
-// in turn: the change waits through the moment the file is gone, and builds on the new one.
+// in turn (the new one locked and written before it takes the name): the change waits through
+// the moment the file is gone, and builds on the new one.
 TEST(File, AFileGoneForAMomentIsWaitedFor) {
   TempDir dir;
   writeFile("count.def", "5");
   vk::testing::LockHolder holder("count.def", [] {
     if (rename("count.def", "count.bak") != 0) _exit(3);
     usleep(200000);
-    int fd = ::open("count.def", O_RDWR | O_CREAT | O_EXCL, 0644);
+    int fd = ::open("count.new", O_RDWR | O_CREAT | O_EXCL, 0644);
     if (fd < 0 || flock(fd, LOCK_EX) != 0 || ::write(fd, "7", 1) != 1) _exit(3);
+    if (rename("count.new", "count.def") != 0) _exit(3);
     usleep(200000);
     if (pwrite(fd, "9", 1, 0) != 1) _exit(3);
   });
