@@ -409,10 +409,6 @@ bool appendable(std::string_view name, std::string& reason) {
   return filesys::directoryTakesNewFile(t.dir, reason);
 }
 
-void replaceWholeFile(std::string_view name, std::string_view text) {
-  updateWholeFile(name, [text] { return std::string(text); });
-}
-
 namespace {
 
 // How long one wait for a lock that another holds lasts before the door looks after the rest
@@ -472,15 +468,15 @@ int takeLock(std::string_view name, const filesys::ReplaceTarget& t, const LockW
   }
 }
 
-}  // namespace
-
-void updateWholeFile(std::string_view name, const std::function<std::string()>& newText,
-                     const LockWait& whileLocked, long maxWaitMillis) {
+// A new text for the file: from what it holds now (`newText` reads it under the lock), or a whole
+// new file where `mayCreate` lets one be made. One door at a time changes the file, so the new
+// versions it finds are leftovers, and what it reads is what the last one wrote. Nothing is
+// written without the lock, but a file made anew; a file to change that is not there is waited
+// for, as one that is gone for a moment.
+void changeWholeFile(std::string_view name, const std::function<std::string()>& newText, const LockWait& whileLocked,
+                     long maxWaitMillis, bool mayCreate) {
   filesys::ReplaceTarget t = replacementOf(name);
-  // One door at a time changes the file, so the new versions it finds are leftovers, and what it
-  // reads is what the last one wrote. Nothing is written without the lock, but a file that was
-  // not there to begin with.
-  int lock = t.exists ? takeLock(name, t, whileLocked, maxWaitMillis) : -1;
+  int lock = t.exists || !mayCreate ? takeLock(name, t, whileLocked, maxWaitMillis) : -1;
   try {
     if (lock >= 0) {
       t = filesys::replaceTarget(t.path);  // the file as it stands now, the one locked
@@ -497,6 +493,17 @@ void updateWholeFile(std::string_view name, const std::function<std::string()>& 
     throw;
   }
   filesys::releaseLock(lock);
+}
+
+}  // namespace
+
+void replaceWholeFile(std::string_view name, std::string_view text) {
+  changeWholeFile(name, [text] { return std::string(text); }, {}, kLockWaitMillis, /*mayCreate=*/true);
+}
+
+void updateWholeFile(std::string_view name, const std::function<std::string()>& newText,
+                     const LockWait& whileLocked, long maxWaitMillis) {
+  changeWholeFile(name, newText, whileLocked, maxWaitMillis, /*mayCreate=*/false);
 }
 
 std::string currentDirectory() { return filesys::workingDirectory(); }

@@ -119,9 +119,9 @@ constexpr long kLockWaitMillis = 30000;
 /// the file itself that every door updating or replacing it takes (flock on POSIX, LockFileEx
 /// on Windows: a parent game can take it too), reads the file as it stands then and returns the
 /// text to put in its place. So doors that change one file at once each keep the others'
-/// changes, however many there are. While another holds the lock the door waits as
-/// `whileLocked` says, at most `maxWaitMillis`: then it raises Failure(fileLocked) with nothing
-/// written. Raises Failure(fileNotWritable) when the system cannot lock the file, what `newText`
+/// changes, however many there are. While another holds the lock, or the file is not there (a
+/// program putting a new one in its place), the door waits as `whileLocked` says, at most
+/// `maxWaitMillis`: then it raises Failure(fileLocked) with nothing written. Raises Failure(fileNotWritable) when the system cannot lock the file, what `newText`
 /// raises, and as replaceWholeFile.
 void updateWholeFile(std::string_view name, const std::function<std::string()>& newText,
                      const LockWait& whileLocked = {}, long maxWaitMillis = kLockWaitMillis);

@@ -259,8 +259,8 @@ TEST(File, AChangeWaitsForTheLockAndNeverGoesWithout) {
 }
 
 // A program that moves the file aside and puts a new one in its place, holding the lock on each
-// in turn (the new one locked and written before it takes the name): the change waits through
-// the moment the file is gone, and builds on the new one.
+// in turn (the new one locked and written before it takes the name): a change that begins while
+// the file is gone waits for it, and builds on the new one.
 TEST(File, AFileGoneForAMomentIsWaitedFor) {
   TempDir dir;
   writeFile("count.def", "5");
@@ -274,6 +274,7 @@ TEST(File, AFileGoneForAMomentIsWaitedFor) {
     if (pwrite(fd, "9", 1, 0) != 1) _exit(3);
   });
   ASSERT_TRUE(holder.held());
+  while (pathExists("count.def")) usleep(1000);  // gone before the change begins
   updateWholeFile("count.def", [] { return std::to_string(std::stoi(readFile("count.def")) + 1); });
   EXPECT_EQ(holder.finished(), 0);
   EXPECT_EQ(readFile("count.def"), "10");
