@@ -13,13 +13,11 @@
 #include "common/failure.h"
 #include "items/text_items.h"
 #include "platform/file.h"
+#include "scratch_dir.h"
 
 namespace {
 
-bool entered = [] {
-  char dir[] = "/tmp/vkarena-fuzz-items-XXXXXX";
-  return mkdtemp(dir) && chdir(dir) == 0;
-}();
+bool entered = fuzzref::enterScratchDirectory("vkarena-fuzz-items");
 
 // Every item of the data as a line of text ("t:...", "n:..." or "end"/"fail:kind").
 std::vector<std::string> readAll(vk::platform::File& file, uint8_t pattern, size_t rounds) {
