@@ -1,7 +1,7 @@
 // Each drop-file reader, and the character record reader, on arbitrary files: the first byte
-// picks which. A reader that reads a file fills only the fields it is there for, each within
-// its width, and leaves every other field of the door info record as it was; a record that
-// reads is written back and read again, and is the same record.
+// picks which. A reader that reads a file fills only the fields its format has, and leaves every
+// other field as no file gives it; its texts hold no line end. A record that reads is written
+// back and read again, and is the same record.
 #include <unistd.h>
 
 #include <cstddef>
@@ -10,19 +10,16 @@
 #include <fstream>
 #include <string>
 
-#include "caller/door_info_testing.h"
 #include "caller/drop_file_readers.h"
 #include "common/failure.h"
 #include "game/character_record.h"
+#include "scratch_dir.h"
 
 namespace {
 
-bool entered = [] {
-  char dir[] = "/tmp/vkarena-fuzz-XXXXXX";
-  return mkdtemp(dir) && chdir(dir) == 0;
-}();
+bool entered = fuzzref::enterScratchDirectory("vkarena-fuzz");
 
-using vk::caller::DoorInfo;
+using vk::caller::DropFileContents;
 
 // Which fields each reader fills: a bit each, in this order.
 enum Field : uint32_t {
@@ -32,32 +29,26 @@ enum Field : uint32_t {
   kPortSpeed = 1 << 13, kComPort = 1 << 14, kCommType = 1 << 15, kCommHandle = 1 << 16,
 };
 
-// The fields that differ between two records.
-uint32_t differing(const DoorInfo& a, const DoorInfo& b) {
+// The fields that differ between two readings.
+uint32_t differing(const DropFileContents& a, const DropFileContents& b) {
   uint32_t d = 0;
   if (a.secondsLeft != b.secondsLeft) d |= kSecondsLeft;
-  if (a.userName.view() != b.userName.view()) d |= kUserName;
-  if (a.userRealName.view() != b.userRealName.view()) d |= kUserRealName;
+  if (a.userName != b.userName) d |= kUserName;
+  if (a.userRealName != b.userRealName) d |= kUserRealName;
   if (a.securityLevel != b.securityLevel) d |= kSecurity;
   if (a.downloads != b.downloads) d |= kDownloads;
   if (a.uploads != b.uploads) d |= kUploads;
   if (a.userAge != b.userAge) d |= kAge;
   if (a.userSex != b.userSex) d |= kSex;
   if (a.ansiCapable != b.ansiCapable) d |= kAnsi;
-  if (a.bbsName.view() != b.bbsName.view()) d |= kBbsName;
-  if (a.sysopName.view() != b.sysopName.view()) d |= kSysopName;
+  if (a.bbsName != b.bbsName) d |= kBbsName;
+  if (a.sysopName != b.sysopName) d |= kSysopName;
   if (a.nodeNumber != b.nodeNumber) d |= kNode;
   if (a.connectSpeed != b.connectSpeed) d |= kConnectSpeed;
   if (a.portSpeed != b.portSpeed) d |= kPortSpeed;
   if (a.comPort != b.comPort) d |= kComPort;
-  if (a.commType != b.commType) d |= kCommType;
+  if (a.commType != b.commType || a.commHandleText != b.commHandleText) d |= kCommType;
   if (a.commHandle != b.commHandle) d |= kCommHandle;
-  // The link and screen settings are the start-up's: no reader touches them.
-  DoorInfo x = a, y = b;
-  if (x.openSpeed != y.openSpeed || x.localMode != y.localMode || x.doorTitle != y.doorTitle ||
-      x.errorMessage != y.errorMessage || x.statusLineOn != y.statusLineOn) {
-    d |= 1u << 31;
-  }
   return d;
 }
 
@@ -98,14 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ofstream out(names[which], std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data) + 1, static_cast<std::streamsize>(size - 1));
   }
-  vk::caller::resetDoorInfo();
-  const DoorInfo before = vk::caller::doorInfo;
+  using vk::caller::DropFileSource;
+  DropFileContents says;
   try {
     switch (which) {
-      case 0: vk::caller::readDoorSys(); break;
-      case 1: vk::caller::readChainTxt(); break;
-      case 2: vk::caller::readDorinfo(1); break;
-      case 3: vk::caller::readDoor32Sys(); break;
+      case 0: says = vk::caller::readDoorSys(DropFileSource{names[0], names[0]}); break;
+      case 1: says = vk::caller::readChainTxt(DropFileSource{names[1], names[1]}); break;
+      case 2: says = vk::caller::readDorinfo(DropFileSource{names[2], names[2]}); break;
+      case 3: says = vk::caller::readDoor32Sys(DropFileSource{names[3], names[3]}); break;
       case 4: {
         vk::game::CharacterRecord r = vk::game::readCharacterRecord(names[4]);
         vk::game::writeCharacterRecord(names[4], r);
@@ -116,13 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const vk::Failure&) {
     return 0;  // a file that does not read: the trap's business
   }
-  if (which == 4) return 0;
-  const DoorInfo& after = vk::caller::doorInfo;
-  if (differing(after, before) & ~kFills[which]) __builtin_trap();
-  // The texts within their widths: a field is its exact width, blanks filling it, or untouched.
-  for (std::string_view v : {after.userName.view(), after.userRealName.view(), after.bbsName.view(),
-                             after.sysopName.view()}) {
-    if (v.find('\r') != std::string_view::npos || v.find('\n') != std::string_view::npos) __builtin_trap();
+  if (differing(says, DropFileContents{}) & ~kFills[which]) __builtin_trap();
+  for (const auto& v : {says.userName, says.userRealName, says.bbsName, says.sysopName}) {
+    if (v && (v->find('\r') != std::string::npos || v->find('\n') != std::string::npos)) __builtin_trap();
   }
   return 0;
 }

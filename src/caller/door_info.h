@@ -67,7 +67,7 @@ struct DoorInfo {
   int16_t fossilMode = 0;        // 0: the driver programs the port itself
   int16_t portIrq = 0;           // 0: the port's usual interrupt line
   int16_t dataBits = 0;          // data bits per character
-  std::string portState;         // "OPEN" once the port is open; the exit closes it only then
+  bool portOpen = false;         // the port is open: the exit closes it only then
   std::string pausePromptText;   // banner of the pause prompt
   Flag ansiEnabled = 0;          // output produces colour codes and ANSI sequences
   Flag statusLineOn = 0;         // row 25 of the local screen belongs to the status line

@@ -11,22 +11,13 @@ namespace {
 // More than any field of a drop file needs (the longest is a 40-character name; a number of
 // 250 digits is as much too large for its field as a longer one).
 constexpr size_t kLongestDropFileLine = 256;
-bool lookOnly = false;
-std::string dropFileDirectory;  // empty: the current directory
 }  // namespace
 
-void lookAtDropFilesOnly(bool on) { lookOnly = on; }
-
-void readDropFilesFrom(std::string directory) { dropFileDirectory = std::move(directory); }
-
-std::string dropFilePath(std::string_view name) {
-  return platform::pathInDirectory(dropFileDirectory, name);
-}
-
-std::vector<std::string> readDropFileLines(std::string_view name, int count, int atLeast) {
-  std::string path = dropFilePath(name);
-  if (!(lookOnly ? items::fileHasDataLookingOnly(path) : items::fileHasData(path))) {
-    throw Failure(FailureKind::dropFileMissing, std::string(name) + " not found Error!");
+std::vector<std::string> readDropFileLines(const DropFileSource& source, int count, int atLeast) {
+  const std::string& path = source.path;
+  const std::string& name = source.name;
+  if (!(source.lookOnly ? items::fileHasDataLookingOnly(path) : items::fileHasData(path))) {
+    throw Failure(FailureKind::dropFileMissing, name + " not found Error!");
   }
   platform::File f = platform::File::open(path, platform::OpenMode::read);
   std::vector<std::string> lines;
@@ -34,8 +25,7 @@ std::vector<std::string> readDropFileLines(std::string_view name, int count, int
   for (int i = 0; i < count; ++i) {
     if (f.peekByte() < 0) {
       if (i >= atLeast) break;
-      throw Failure(FailureKind::readPastEnd,
-                    std::string(name) + " ends before line " + std::to_string(i + 1));
+      throw Failure(FailureKind::readPastEnd, name + " ends before line " + std::to_string(i + 1));
     }
     // Only what a field can hold is kept: the rest of a long line is passed over.
     std::string line;

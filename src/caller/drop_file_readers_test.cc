@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "caller/door_info_testing.h"
+#include "caller/drop_file_kinds.h"
 #include "common/failure.h"
 #include "platform/console/console.h"
 #include "support/drop_files.h"
@@ -29,6 +30,14 @@ std::string padded(const std::string& s, size_t n) {
   return out;
 }
 
+// The readers as the start-up takes them: what the file says, into the door info record.
+void take(const DropFileContents& says) { fillDoorInfo(says, LinkStart{}); }
+DropFileSource sourceOf(const std::string& name) { return DropFileSource{name, name}; }
+void doorSys() { take(readDoorSys(sourceOf("DOOR.SYS"))); }
+void chainTxt() { take(readChainTxt(sourceOf("CHAIN.TXT"))); }
+void dorinfo(int16_t node) { take(readDorinfo(sourceOf(dorinfoName(node)))); }
+void door32Sys() { take(readDoor32Sys(sourceOf("DOOR32.SYS"))); }
+
 // Writes `lines` as `fileName` and runs `read` on a fresh record.
 void readFrom(const std::string& fileName, const Lines& lines, const std::function<void()>& read,
               const std::string& end = "\r\n") {
@@ -43,7 +52,7 @@ TEST(DoorSys, RealisticFilesOfBothLengthsAndTheShortestThatWillDo) {
     TempDir dir;
     Lines lines = vk::testing::doorSysLines();
     lines.resize(count);
-    readFrom("DOOR.SYS", lines, readDoorSys);
+    readFrom("DOOR.SYS", lines, doorSys);
     EXPECT_EQ(doorInfo.comPort, 2);
     EXPECT_EQ(doorInfo.connectSpeed, 38400);
     EXPECT_EQ(doorInfo.nodeNumber, 3);
@@ -88,7 +97,7 @@ TEST(DoorSys, LineRules) {
     TempDir dir;
     Lines lines = vk::testing::doorSysLines();
     lines[static_cast<size_t>(c.line - 1)] = c.text;
-    readFrom("DOOR.SYS", lines, readDoorSys);
+    readFrom("DOOR.SYS", lines, doorSys);
     SCOPED_TRACE(c.name);
     c.expect();
   }
@@ -135,7 +144,7 @@ TEST(ChainTxt, RealisticFileAndLineRules) {
     Lines lines = vk::testing::chainTxtLines();
     lines[static_cast<size_t>(c.line - 1)] = c.text;
     lines.push_back("a line past the 31st");
-    readFrom("chain.txt", lines, readChainTxt);  // a lower-case name is found too
+    readFrom("chain.txt", lines, chainTxt);  // a lower-case name is found too
     SCOPED_TRACE(c.name);
     c.expect();
   }
@@ -148,7 +157,7 @@ TEST(ChainTxt, ThirtyLinesTakeThePortSpeedFromTheCaller) {
     Lines lines = vk::testing::chainTxtLines();
     lines.resize(30);
     lines[19] = "57600";
-    readFrom("CHAIN.TXT", lines, readChainTxt, end);
+    readFrom("CHAIN.TXT", lines, chainTxt, end);
     EXPECT_EQ(doorInfo.connectSpeed, 57600) << end;
     EXPECT_EQ(doorInfo.portSpeed, 57600) << end;
     EXPECT_EQ(doorInfo.comPort, 2) << end;
@@ -195,7 +204,7 @@ TEST(Dorinfo, RealisticFileAndLineRules) {
     TempDir dir;
     Lines lines = vk::testing::dorinfoLines();
     lines[static_cast<size_t>(c.line - 1)] = c.text;
-    readFrom("DORINFO1.DEF", lines, [] { readDorinfo(1); });
+    readFrom("DORINFO1.DEF", lines, [] { dorinfo(1); });
     SCOPED_TRACE(c.name);
     c.expect();
   }
@@ -209,7 +218,7 @@ TEST(Dorinfo, EachNodeReadsItsOwnFile) {
     TempDir dir;
     writeFile("DORINFO1.DEF", "the wrong file\r\n");
     Lines lines = vk::testing::dorinfoLines();
-    readFrom(file, lines, [n = node] { readDorinfo(n); });
+    readFrom(file, lines, [n = node] { dorinfo(n); });
     EXPECT_EQ(doorInfo.connectSpeed, 38400) << file;
   }
 }
@@ -249,7 +258,7 @@ TEST(Door32Sys, RealisticFileAndLineRules) {
       Lines lines = vk::testing::door32Lines();
       lines[static_cast<size_t>(c.line - 1)] = c.text;
       lines.push_back("");  // the empty twelfth line some packages write
-      readFrom("door32.sys", lines, readDoor32Sys, end);
+      readFrom("door32.sys", lines, door32Sys, end);
       SCOPED_TRACE(std::string(c.name) + (end[0] == '\n' ? " (LF)" : " (CR LF)"));
       c.expect();
     }
@@ -268,26 +277,26 @@ TEST(DropFiles, UnreadFieldsHoldTheirBounds) {
     std::function<void()> read;
     std::function<void()> expect;  // EXPECTs a field each; empty: a failure
   } cases[] = {
-      {"DOOR.SYS downloads", "DOOR.SYS", vk::testing::doorSysLines, 29, "40000", readDoorSys,
+      {"DOOR.SYS downloads", "DOOR.SYS", vk::testing::doorSysLines, 29, "40000", doorSys,
        [] { EXPECT_EQ(doorInfo.downloads, 32767); }},
-      {"DOOR.SYS uploads", "DOOR.SYS", vk::testing::doorSysLines, 28, "-99999", readDoorSys,
+      {"DOOR.SYS uploads", "DOOR.SYS", vk::testing::doorSysLines, 28, "-99999", doorSys,
        [] { EXPECT_EQ(doorInfo.uploads, -32768); }},
-      {"DOOR.SYS security", "DOOR.SYS", vk::testing::doorSysLines, 15, "1e9", readDoorSys,
+      {"DOOR.SYS security", "DOOR.SYS", vk::testing::doorSysLines, 15, "1e9", doorSys,
        [] { EXPECT_EQ(doorInfo.securityLevel, 1); }},  // numbers read no exponent
-      {"DOOR.SYS node", "DOOR.SYS", vk::testing::doorSysLines, 4, std::string(40, '9'), readDoorSys,
+      {"DOOR.SYS node", "DOOR.SYS", vk::testing::doorSysLines, 4, std::string(40, '9'), doorSys,
        [] { EXPECT_EQ(doorInfo.nodeNumber, 32767); }},
-      {"CHAIN.TXT age", "CHAIN.TXT", vk::testing::chainTxtLines, 5, "70000", readChainTxt,
+      {"CHAIN.TXT age", "CHAIN.TXT", vk::testing::chainTxtLines, 5, "70000", chainTxt,
        [] { EXPECT_EQ(doorInfo.userAge, 32767); }},
-      {"CHAIN.TXT downloads", "CHAIN.TXT", vk::testing::chainTxtLines, 29, "123456", readChainTxt,
+      {"CHAIN.TXT downloads", "CHAIN.TXT", vk::testing::chainTxtLines, 29, "123456", chainTxt,
        [] { EXPECT_EQ(doorInfo.downloads, 32767); }},
-      {"DORINFO security", "DORINFO1.DEF", vk::testing::dorinfoLines, 11, "99999", [] { readDorinfo(1); },
+      {"DORINFO security", "DORINFO1.DEF", vk::testing::dorinfoLines, 11, "99999", [] { dorinfo(1); },
        [] { EXPECT_EQ(doorInfo.securityLevel, 32767); }},
-      {"DOOR32.SYS node", "DOOR32.SYS", vk::testing::door32Lines, 11, "65536", readDoor32Sys,
+      {"DOOR32.SYS node", "DOOR32.SYS", vk::testing::door32Lines, 11, "65536", door32Sys,
        [] { EXPECT_EQ(doorInfo.nodeNumber, 32767); }},
-      {"DOOR.SYS port speed", "DOOR.SYS", vk::testing::doorSysLines, 5, std::string(12, '9'), readDoorSys, {}},
-      {"CHAIN.TXT ANSI", "CHAIN.TXT", vk::testing::chainTxtLines, 14, "40000", readChainTxt, {}},
-      {"CHAIN.TXT port", "CHAIN.TXT", vk::testing::chainTxtLines, 21, "40000", readChainTxt, {}},
-      {"DOOR32.SYS minutes", "DOOR32.SYS", vk::testing::door32Lines, 9, "99999999", readDoor32Sys, {}},
+      {"DOOR.SYS port speed", "DOOR.SYS", vk::testing::doorSysLines, 5, std::string(12, '9'), doorSys, {}},
+      {"CHAIN.TXT ANSI", "CHAIN.TXT", vk::testing::chainTxtLines, 14, "40000", chainTxt, {}},
+      {"CHAIN.TXT port", "CHAIN.TXT", vk::testing::chainTxtLines, 21, "40000", chainTxt, {}},
+      {"DOOR32.SYS minutes", "DOOR32.SYS", vk::testing::door32Lines, 9, "99999999", door32Sys, {}},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -305,14 +314,14 @@ TEST(DropFiles, UnreadFieldsHoldTheirBounds) {
 
 TEST(DropFiles, LoneLineFeedsEndLines) {
   TempDir dir;
-  readFrom("door.sys", vk::testing::doorSysLines(), readDoorSys, "\n");
+  readFrom("door.sys", vk::testing::doorSysLines(), doorSys, "\n");
   EXPECT_EQ(doorInfo.connectSpeed, 38400);
   EXPECT_EQ(doorInfo.downloads, 19);
   // The last line may end at the end of the file.
   std::string text = joinLines(vk::testing::dorinfoLines(), "\n");
   writeFile("DORINFO1.DEF", text.substr(0, text.find("\n-1")) + "\n45");
   resetDoorInfo();
-  readDorinfo(1);
+  dorinfo(1);
   EXPECT_EQ(doorInfo.secondsLeft, 2700);
 }
 
@@ -323,17 +332,17 @@ TEST(DropFiles, EndingEarlyOrBadFailsToTheTrap) {
     Lines lines;
     std::function<void()> read;
   } cases[] = {
-      {"DOOR.SYS of 28 lines", "DOOR.SYS", Lines(28, "0"), readDoorSys},
-      {"CHAIN.TXT of 29 lines", "CHAIN.TXT", Lines(29, "0"), readChainTxt},
-      {"DORINFO1.DEF of 11 lines", "DORINFO1.DEF", Lines(11, "0"), [] { readDorinfo(1); }},
-      {"DOOR32.SYS of 10 lines", "DOOR32.SYS", Lines(10, "0"), readDoor32Sys},
+      {"DOOR.SYS of 28 lines", "DOOR.SYS", Lines(28, "0"), doorSys},
+      {"CHAIN.TXT of 29 lines", "CHAIN.TXT", Lines(29, "0"), chainTxt},
+      {"DORINFO1.DEF of 11 lines", "DORINFO1.DEF", Lines(11, "0"), [] { dorinfo(1); }},
+      {"DOOR32.SYS of 10 lines", "DOOR32.SYS", Lines(10, "0"), door32Sys},
       {"a speed too large", "DOOR.SYS",
        [] {
          Lines l = vk::testing::doorSysLines();
          l[1] = std::string(40, '9');
          return l;
        }(),
-       readDoorSys},
+       doorSys},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -348,7 +357,7 @@ TEST(DropFiles, EndingEarlyOrBadFailsToTheTrap) {
   for (size_t len = 1; len <= whole.rfind("8N1"); len += 5) {
     writeFile("CHAIN.TXT", whole.substr(0, len));
     resetDoorInfo();
-    EXPECT_THROW(readChainTxt(), Failure) << len;
+    EXPECT_THROW(chainTxt(), Failure) << len;
   }
 }
 
@@ -359,11 +368,11 @@ TEST(DropFiles, MissingOrEmptyFileIsReportedNotFound) {
     std::function<void()> read;
     const char* message;
   } cases[] = {
-      {"CHAIN.TXT", false, readChainTxt, "CHAIN.TXT not found Error!"},
-      {"DOOR.SYS", true, readDoorSys, "DOOR.SYS not found Error!"},
-      {"dorinfo1.def", true, [] { readDorinfo(1); }, "DORINFO1.DEF not found Error!"},
-      {"DORINFO0.DEF", false, [] { readDorinfo(10); }, "DORINFO0.DEF not found Error!"},
-      {"door32.sys", true, readDoor32Sys, "DOOR32.SYS not found Error!"},
+      {"CHAIN.TXT", false, chainTxt, "CHAIN.TXT not found Error!"},
+      {"DOOR.SYS", true, doorSys, "DOOR.SYS not found Error!"},
+      {"dorinfo1.def", true, [] { dorinfo(1); }, "DORINFO1.DEF not found Error!"},
+      {"DORINFO0.DEF", false, [] { dorinfo(10); }, "DORINFO0.DEF not found Error!"},
+      {"door32.sys", true, door32Sys, "DOOR32.SYS not found Error!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);

@@ -25,7 +25,7 @@ class StatusLine : public ::testing::Test {
     platform::resetConsole();
     doorInfo.statusForeground = 14;
     doorInfo.statusBackground = 1;
-    game::fillLocalDefaults();
+    game::takeDropFile(DropFileChoice{});
     game::deriveSettings();
   }
   void TearDown() override {

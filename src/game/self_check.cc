@@ -38,12 +38,12 @@ std::string trimmed(std::string_view text) {
 }
 
 // What the drop file says of the caller and the line.
-std::string callerText(DropFileKind kind) {
+std::string callerText(caller::DropFileKind kind) {
   std::string text = "caller \"" + trimmed(doorInfo.userName.view()) + "\", ";
   text += doorInfo.connectSpeed == 0 ? std::string("at the console")
                                      : std::to_string(doorInfo.connectSpeed) + " bit/s";
   text += ", " + std::to_string(doorInfo.secondsLeft / 60) + " minutes";
-  if (kind == DropFileKind::door32) {
+  if (kind == caller::DropFileKind::door32) {
     text += ", comm type " + std::to_string(doorInfo.commType) + ", handle " +
             std::to_string(doorInfo.commHandle);
   } else {
@@ -52,20 +52,19 @@ std::string callerText(DropFileKind kind) {
   return text;
 }
 
-bool checkDropFile(DropFileKind kind, int16_t node) {
-  std::string name = dropFileNameOf(kind, node);
-  if (kind == DropFileKind::none) {
-    fillLocalDefaults();
+bool checkDropFile(const caller::DropFileChoice& choice) {
+  const std::string& name = choice.name;
+  if (choice.kind == caller::DropFileKind::none) {
+    takeDropFile(choice);
     report("drop file", "none named: local mode, the sysop plays at this terminal");
     return true;
   }
-  caller::lookAtDropFilesOnly(true);
   try {
-    readDropFile(kind, node);
+    takeDropFile(choice, /*lookOnly=*/true);
   } catch (const Failure& f) {
     std::string why = f.what();
     if (f.kind() == FailureKind::dropFileMissing) {
-      bool empty = platform::fileExists(caller::dropFilePath(name));
+      bool empty = platform::fileExists(dropFileSourceOf(choice).path);
       why = name + (empty ? " is empty" : " not found");
       report("drop file", empty ? why + ": a visit takes it as missing, and deletes it" : why);
     } else {
@@ -74,11 +73,11 @@ bool checkDropFile(DropFileKind kind, int16_t node) {
     block(why);
     return false;
   }
-  report("drop file", name + ": " + callerText(kind));
+  report("drop file", name + ": " + callerText(choice.kind));
   return true;
 }
 
-void checkLine(const DoorOptions& options, DropFileKind kind) {
+void checkLine(const DoorOptions& options, caller::DropFileKind kind) {
   LinePlan plan = planLine(options);
   chooseLine(kind, options, plan);
   if (!plan.note.empty()) report("line", plan.note);
@@ -161,12 +160,10 @@ void runSelfCheck(const DoorOptions& options) {
   blocker.clear();
   std::string dir = platform::currentDirectory();
   std::printf("vkarena %s: what a visit would meet in %s\n", VK_VERSION, dir.c_str());
-  std::string commandLine = normaliseCommandLine(options.commandLine);
-  DropFileKind kind = dropFileKindOf(commandLine);
-  if (checkDropFile(kind, dorinfoNodeOf(commandLine))) {
-    settleLinkAfterReader(kind);
+  caller::DropFileChoice choice = caller::chooseDropFile(options.dropFiles);
+  if (checkDropFile(choice)) {
     deriveSettings();
-    checkLine(options, kind);
+    checkLine(options, choice.kind);
   }
   checkRecord();
   checkScreens();

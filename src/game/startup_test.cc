@@ -26,47 +26,50 @@ using caller::resetDoorInfo;
 using vk::testing::pathExists;
 using vk::testing::TempDir;
 
-TEST(StartUp, CommandLineIsNormalised) {
-  EXPECT_EQ(normaliseCommandLine("   c:\\bbs\\door.sys  -tkw lib"),
-            "C:\\BBS\\DOOR.SYS  -TKW LIB");
-  EXPECT_EQ(normaliseCommandLine(""), "");
-  EXPECT_EQ(normaliseCommandLine("    "), "");
-  EXPECT_EQ(normaliseCommandLine("\tchain.txt"), "\tCHAIN.TXT");  // only blanks are dropped
-}
-
+// Which drop file the arguments name: each argument by its own last part, the later kind winning
+// where several name one, whatever else a path holds.
 TEST(StartUp, DropFileKindLastMatchWins) {
+  using caller::DropFileKind;
   struct Case {
-    const char* raw;
+    std::vector<std::string> arguments;
     DropFileKind kind;
     int16_t dorinfoNode = 0;
   } cases[] = {
-      {"", DropFileKind::none},
-      {"chain.txt", DropFileKind::chainTxt},
-      {"/srv/bbs/node3/CHAIN.TXT", DropFileKind::chainTxt},
-      {"door.sys", DropFileKind::doorSys},
-      {"C:\\WILDCAT\\DOOR.SYS", DropFileKind::doorSys},
-      {"DOOR.SYS CHAIN.TXT", DropFileKind::doorSys},
-      {"CHAIN.TXT DOOR.SYS", DropFileKind::doorSys},
-      {"DORINFO1.DEF", DropFileKind::dorinfo, 1},
-      {"dorinfo1.def door.sys chain.txt", DropFileKind::dorinfo, 1},
+      {{}, DropFileKind::none},
+      {{"chain.txt"}, DropFileKind::chainTxt},
+      {{"/srv/bbs/node3/CHAIN.TXT"}, DropFileKind::chainTxt},
+      {{"door.sys"}, DropFileKind::doorSys},
+      {{"C:\\WILDCAT\\DOOR.SYS"}, DropFileKind::doorSys},
+      {{"DOOR.SYS", "CHAIN.TXT"}, DropFileKind::doorSys},
+      {{"CHAIN.TXT", "DOOR.SYS"}, DropFileKind::doorSys},
+      {{"DORINFO1.DEF"}, DropFileKind::dorinfo, 1},
+      {{"dorinfo1.def", "door.sys", "chain.txt"}, DropFileKind::dorinfo, 1},
       // The node of any DORINFOn.DEF, as BBS packages name them: 10 is 0, 11 on are letters.
-      {"DORINFO2.DEF", DropFileKind::dorinfo, 2},
-      {"/srv/bbs/node3/dorinfo3.def", DropFileKind::dorinfo, 3},
-      {"DORINFO0.DEF", DropFileKind::dorinfo, 10},
-      {"dorinfoa.def", DropFileKind::dorinfo, 11},
-      {"DORINFOC.DEF", DropFileKind::dorinfo, 13},
-      {"DORINFO3.DEF DORINFO1.DEF", DropFileKind::dorinfo, 1},
-      {"DORINFO.DEF", DropFileKind::none},
-      {"DORINFO12.DEF", DropFileKind::none},
-      {"DORINFO-.DEF", DropFileKind::none},
-      {"DOOR32.SYS", DropFileKind::door32},
-      {"door32.sys door.sys dorinfo1.def", DropFileKind::door32, 1},
-      {"DOORSYS", DropFileKind::none},
-      {"xDOOR.SYSx", DropFileKind::doorSys},
+      {{"DORINFO2.DEF"}, DropFileKind::dorinfo, 2},
+      {{"/srv/bbs/node3/dorinfo3.def"}, DropFileKind::dorinfo, 3},
+      {{"DORINFO0.DEF"}, DropFileKind::dorinfo, 10},
+      {{"dorinfoa.def"}, DropFileKind::dorinfo, 11},
+      {{"DORINFOC.DEF"}, DropFileKind::dorinfo, 13},
+      {{"DORINFO3.DEF", "DORINFO1.DEF"}, DropFileKind::dorinfo, 1},
+      {{"DORINFO3.DEF", "DORINFO4.DEF"}, DropFileKind::dorinfo, 3},
+      {{"DORINFO.DEF"}, DropFileKind::none},
+      {{"DORINFO12.DEF"}, DropFileKind::none},
+      {{"DORINFO-.DEF"}, DropFileKind::none},
+      {{"DOOR32.SYS"}, DropFileKind::door32},
+      {{"door32.sys", "door.sys", "dorinfo1.def"}, DropFileKind::door32},
+      {{"DOORSYS"}, DropFileKind::none},
+      // Only the argument's own name counts: not a directory of its path, not a name inside
+      // another.
+      {{"xDOOR.SYSx"}, DropFileKind::none},
+      {{"/srv/x/DOOR.SYS.old/CHAIN.TXT"}, DropFileKind::chainTxt},
+      {{"/srv/DOOR32.SYS/node1/door.sys"}, DropFileKind::doorSys},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(dropFileKindOf(normaliseCommandLine(c.raw)), c.kind) << c.raw;
-    EXPECT_EQ(dorinfoNodeOf(normaliseCommandLine(c.raw)), c.dorinfoNode) << c.raw;
+    std::string name = c.arguments.empty() ? std::string("nothing") : c.arguments[0];
+    caller::DropFileChoice choice = caller::chooseDropFile(c.arguments);
+    EXPECT_EQ(choice.kind, c.kind) << name;
+    EXPECT_EQ(choice.node, c.kind == DropFileKind::dorinfo ? c.dorinfoNode : 0) << name;
+    EXPECT_EQ(choice.name.empty(), c.kind == DropFileKind::none) << name;
   }
 }
 
@@ -149,8 +152,7 @@ TEST(StartUp, TheSysopsLimitsAndTheCallersCharacterSet) {
 
 TEST(StartUp, LocalModeDefaults) {
   resetDoorInfo();
-  fillLocalDefaults();
-  settleLinkAfterReader(DropFileKind::none);
+  takeDropFile(caller::DropFileChoice{});
   deriveSettings();
   const DoorInfo& d = doorInfo;
   EXPECT_EQ(d.openSpeed, 0);
@@ -179,6 +181,7 @@ TEST(StartUp, LocalModeDefaults) {
 
 // What the start-up derives from the caller fields that a drop-file reader left.
 TEST(StartUp, DerivedLinkSettings) {
+  using caller::DropFileKind;
   struct Case {
     const char* name;
     DropFileKind kind;
@@ -200,11 +203,12 @@ TEST(StartUp, DerivedLinkSettings) {
   };
   for (const auto& c : cases) {
     resetDoorInfo();
-    doorInfo.connectSpeed = c.connectSpeed;
-    doorInfo.portSpeed = c.portSpeed;
-    doorInfo.comPort = c.comPort;
-    doorInfo.ansiCapable = c.ansiCapable;
-    settleLinkAfterReader(c.kind);
+    caller::DropFileContents says;
+    says.connectSpeed = c.connectSpeed;
+    says.portSpeed = c.portSpeed;
+    says.comPort = c.comPort;
+    says.ansiCapable = c.ansiCapable;
+    caller::fillDoorInfo(says, caller::linkStartFor(c.kind, says));
     deriveSettings();
     EXPECT_EQ(doorInfo.openSpeed, c.openSpeed) << c.name;
     EXPECT_EQ(doorInfo.localMode, c.localMode) << c.name;
@@ -243,12 +247,11 @@ TEST(ErrorTrap, MissingDropFileEndsThroughTheDebugLog) {
   struct Case {
     const char* file;
     bool empty;
-    DropFileKind kind;
     const char* message;
   } cases[] = {
-      {"CHAIN.TXT", false, DropFileKind::chainTxt, "CHAIN.TXT not found Error! Date >"},
-      {"DOOR.SYS", true, DropFileKind::doorSys, "DOOR.SYS not found Error! Date >"},
-      {"door32.sys", true, DropFileKind::door32, "DOOR32.SYS not found Error! Date >"},
+      {"CHAIN.TXT", false, "CHAIN.TXT not found Error! Date >"},
+      {"DOOR.SYS", true, "DOOR.SYS not found Error! Date >"},
+      {"door32.sys", true, "DOOR32.SYS not found Error! Date >"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -259,8 +262,8 @@ TEST(ErrorTrap, MissingDropFileEndsThroughTheDebugLog) {
     // The message stands on the local screen, in the colour it was written in, as the door ends.
     static std::string expected;
     expected = std::string(c.message).substr(0, std::string(c.message).find(" Date"));
-    static DropFileKind kind;
-    kind = c.kind;
+    static caller::DropFileChoice choice;
+    choice = caller::chooseDropFile({c.file});
     EXPECT_EXIT(
         {
           std::atexit([] {
@@ -272,7 +275,7 @@ TEST(ErrorTrap, MissingDropFileEndsThroughTheDebugLog) {
             }
             std::_Exit(7);
           });
-          runUnderErrorTrap([] { readDropFile(kind, 1); });
+          runUnderErrorTrap([] { takeDropFile(choice); });
         },
         ::testing::ExitedWithCode(0),
         "^vkarena: " + expected.substr(0, expected.find(" Error!")) + " in /[^\n]*\n$");

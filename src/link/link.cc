@@ -47,7 +47,7 @@ void openedOrEnd(const platform::LineOpenResult& opened) {
     std::string what = opened.device + " (" + opened.reason + ")";
     endForTheLine("the line cannot be opened: " + what, "Error Opening Port! " + what + "  ");
   }
-  doorInfo.portState = "OPEN";
+  doorInfo.portOpen = true;
   doorInfo.localMode = kFalse;
   platform::setCarrierMode(1);
   platform::setCallerUtf8(doorInfo.line.utf8);
@@ -100,7 +100,7 @@ void exitDoor() {
   if (!ending) {
     ending = true;
     try {
-      if (doorInfo.portState == "OPEN") platform::closePort();
+      if (doorInfo.portOpen) platform::closePort();
     } catch (...) {
     }
     try {

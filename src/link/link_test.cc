@@ -157,7 +157,7 @@ TEST(StartLink, SpeedsAccepted) {
     EXPECT_FALSE(isAcceptedSpeed(s)) << s;
   }
   ModemLine line(115200);
-  EXPECT_EQ(doorInfo.portState, "OPEN");
+  EXPECT_TRUE(doorInfo.portOpen);
   EXPECT_EQ(doorInfo.localMode, kFalse);
   termios t{};
   tcgetattr(line.pty.lineSideFd(), &t);
@@ -169,7 +169,7 @@ TEST(StartLink, LocalModeOpensNoPort) {
   TempDir dir;
   vk::testing::setUpLocalDoor();
   EXPECT_EQ(doorInfo.localMode, kTrue);
-  EXPECT_EQ(doorInfo.portState, "");
+  EXPECT_FALSE(doorInfo.portOpen);
   EXPECT_EQ(platform::lineFd(), -1);
   vk::testing::tearDownDoor();
 }

@@ -408,6 +408,10 @@ TEST(SysopEndToEnd, TheSelfCheckReportsAndChangesNothing) {
         "screen       vkarena1.ans: the node's own", "screen       uwon.ans: the node's own",
         "debug log    DEBUG.MUL can be written"},
        "a visit would start"},
+      // The drop file is the one the argument's own name names: another kind's name in its path
+      // (another caller's DOOR.SYS lies here) counts for nothing.
+      {"a path through another drop file's name", {"--check", "/srv/x/DOOR.SYS.old/CHAIN.TXT"},
+       [](DoorNode&) {}, -1, {"drop file    CHAIN.TXT not found"}, "a visit would not start: CHAIN.TXT not found"},
       {"an empty drop file", {"--check", "door.sys"},
        [](DoorNode& n) { writeFile(n.dir.at("DOOR.SYS"), ""); }, -1,
        {"drop file    DOOR.SYS is empty: a visit takes it as missing, and deletes it"},

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "caller/door_info.h"
+#include "caller/drop_file_kinds.h"
 #include "game/startup.h"
 #include "link/keys.h"
 #include "link/link.h"
@@ -30,10 +31,11 @@ int main(int argc, char** argv) {
   d.statusForeground = 14;
   d.statusBackground = 1;
   game::runUnderErrorTrap([&] {
-    d.connectSpeed = speed;
-    d.portSpeed = speed;
-    d.ansiCapable = kTrue;
-    game::settleLinkAfterReader(game::DropFileKind::doorSys);
+    caller::DropFileContents says;
+    says.connectSpeed = speed;
+    says.portSpeed = speed;
+    says.ansiCapable = kTrue;
+    caller::fillDoorInfo(says, caller::linkStartFor(caller::DropFileKind::doorSys, says));
     game::deriveSettings();
     link::startLink();
     if (scenario == "longtext") {

@@ -1,6 +1,7 @@
 #include "support/modem_line.h"
 
 #include "caller/door_info_testing.h"
+#include "caller/drop_file_kinds.h"
 #include "game/startup.h"
 #include "link/keys_testing.h"
 #include "link/link.h"
@@ -18,7 +19,7 @@ void setUpLocalDoor() {
   platform::setCommandLine("");
   doorInfo.statusForeground = 14;
   doorInfo.statusBackground = 1;
-  game::fillLocalDefaults();
+  game::takeDropFile(caller::DropFileChoice{});
   game::deriveSettings();
   link::startLink();
 }
@@ -29,11 +30,12 @@ ModemLine::ModemLine(int32_t speed) {
   platform::resetConsole();
   platform::resetDriverCounts();
   platform::setCommandLine("");
-  doorInfo.connectSpeed = speed;
-  doorInfo.portSpeed = speed;
-  doorInfo.ansiCapable = kTrue;
-  doorInfo.userName = "Vera Castellan";
-  game::settleLinkAfterReader(game::DropFileKind::doorSys);
+  caller::DropFileContents says;
+  says.connectSpeed = speed;
+  says.portSpeed = speed;
+  says.ansiCapable = kTrue;
+  says.userName = "Vera Castellan";
+  caller::fillDoorInfo(says, caller::linkStartFor(caller::DropFileKind::doorSys, says));
   game::deriveSettings();
   link::startLink();
 }
