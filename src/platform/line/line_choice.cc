@@ -18,6 +18,27 @@ bool isWholeNumber(const std::string& text) {
 
 }  // namespace
 
+std::string describe(const HandleLook& look) {
+  switch (look.kind) {
+    case HandleKind::notOpen: return {};
+    case HandleKind::connectedTcpSocket: return "a connected TCP socket";
+    case HandleKind::connectedStreamSocket: return "a connected stream socket";
+    case HandleKind::unconnectedSocket: return "an unconnected socket";
+    case HandleKind::listeningSocket: return "a listening socket";
+    case HandleKind::datagramSocket: return "a datagram socket";
+    case HandleKind::terminal: return look.name.empty() ? "a terminal" : "a terminal (" + look.name + ")";
+    case HandleKind::console: return "the console";
+    case HandleKind::serialDevice: return "a serial device";
+    case HandleKind::nonTerminalDevice: return "a device that is no terminal";
+    case HandleKind::nonSerialDevice: return "a device that is no serial device";
+    case HandleKind::pipe: return "a pipe";
+    case HandleKind::plainFile: return "a plain file";
+    case HandleKind::directory: return "a directory";
+    case HandleKind::other: return "something that is no line";
+  }
+  return {};
+}
+
 bool handleIsNoNumber(const LineChoice& choice) {
   return !choice.handleText.empty() && !isWholeNumber(choice.handleText);
 }

@@ -24,6 +24,39 @@ struct LineChoice {
   std::string handleText{};  // the inherited descriptor as the drop file wrote it (empty: not written)
 };
 
+/// What a descriptor (a handle on Windows) is open on, as the system tells.
+enum class HandleKind {
+  notOpen,
+  connectedTcpSocket,     // a caller's own telnet connection, as a rule
+  connectedStreamSocket,  // connected, of another family (a Unix-domain socket pair)
+  unconnectedSocket,
+  listeningSocket,
+  datagramSocket,
+  terminal,           // a terminal device (POSIX)
+  console,            // the console (Windows)
+  serialDevice,       // a serial device (Windows' COM ports)
+  nonTerminalDevice,  // a character device that is no terminal (POSIX)
+  nonSerialDevice,    // a character device that is neither the console nor serial (Windows)
+  pipe,
+  plainFile,
+  directory,
+  other,
+};
+
+struct HandleLook {
+  HandleKind kind = HandleKind::notOpen;
+  std::string name;  // the device's name where the system gives one (a terminal's path)
+};
+
+/// A connected stream socket, TCP or not: a line a caller can be on.
+inline bool isConnectedStream(HandleKind kind) {
+  return kind == HandleKind::connectedTcpSocket || kind == HandleKind::connectedStreamSocket;
+}
+
+/// The look in a few words, as reasons and the self-check name it ("a connected TCP socket",
+/// "a terminal (/dev/pts/3)"); empty when not open.
+std::string describe(const HandleLook& look);
+
 /// True when the drop file wrote the inherited line's handle as something that is no number.
 bool handleIsNoNumber(const LineChoice& choice);
 

@@ -17,6 +17,7 @@
 
 #include "platform/file.h"
 #include "platform/line/line_state_posix.h"
+#include "platform/posix_extras.h"
 #include "platform/stop.h"
 
 namespace vk::platform {
@@ -153,10 +154,7 @@ bool isSocket(int fd) {
 // A descriptor of the door's own on what `fd` is open on, so that not blocking on it leaves the
 // BBS's description of it as it was; -1 when the system cannot give one (then the door makes the
 // handed-down description non-blocking and puts its flags back at the end).
-int ownDescription(int fd, int access) {
-  std::string path = "/proc/self/fd/" + std::to_string(fd);
-  return ::open(path.c_str(), access | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-}
+int ownDescription(int fd, int access) { return extras::reopenDescriptor(fd, access); }
 
 // Sets `line` up to use the handed-down `fd` for reading (`in`) or writing.
 void useHandedDown(Line& l, int fd, bool in, bool out) {
@@ -263,53 +261,54 @@ bool sameFile(int a, int b) {
   return fstat(a, &sa) == 0 && fstat(b, &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// What a descriptor is open on, in a few words; empty when it is not open.
-std::string descriptorKind(int fd) {
+// What a descriptor is open on.
+HandleLook descriptorKind(int fd) {
+  HandleLook look;
   struct stat st;
-  if (fd < 0 || fstat(fd, &st) != 0) return {};
+  if (fd < 0 || fstat(fd, &st) != 0) return look;
   if (S_ISSOCK(st.st_mode)) {
     int type = 0, listening = 0;
     socklen_t len = sizeof type;
     getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &len);
     len = sizeof listening;
     getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len);
-    if (type != SOCK_STREAM) return "a datagram socket";
-    if (listening) return "a listening socket";
     sockaddr_storage peer{};
     len = sizeof peer;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return "an unconnected socket";
-    return isTcpSocket(fd) ? "a connected TCP socket" : "a connected stream socket";
+    look.kind = type != SOCK_STREAM                                                  ? HandleKind::datagramSocket
+                : listening                                                          ? HandleKind::listeningSocket
+                : getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0     ? HandleKind::unconnectedSocket
+                : isTcpSocket(fd)                                                    ? HandleKind::connectedTcpSocket
+                                                                                     : HandleKind::connectedStreamSocket;
+    return look;
   }
   if (isatty(fd)) {
-    const char* name = ttyname(fd);
-    return std::string("a terminal") + (name ? std::string(" (") + name + ")" : std::string());
+    look.kind = HandleKind::terminal;
+    if (const char* name = ttyname(fd)) look.name = name;
+    return look;
   }
-  if (S_ISCHR(st.st_mode)) return "a device that is no terminal";
-  if (S_ISFIFO(st.st_mode)) return "a pipe";
-  if (S_ISREG(st.st_mode)) return "a plain file";
-  if (S_ISDIR(st.st_mode)) return "a directory";
-  return "something that is no line";
+  look.kind = S_ISCHR(st.st_mode)    ? HandleKind::nonTerminalDevice
+              : S_ISFIFO(st.st_mode) ? HandleKind::pipe
+              : S_ISREG(st.st_mode)  ? HandleKind::plainFile
+              : S_ISDIR(st.st_mode)  ? HandleKind::directory
+                                     : HandleKind::other;
+  return look;
 }
 
 }  // namespace
 
 std::string handleMismatch(const LineChoice& choice) {
   if (handleIsNoNumber(choice)) return "not a number";
-  std::string kind = descriptorKind(choice.handle);
-  if (kind.empty()) return "not an open descriptor";
-  if (choice.kind == LineKind::inheritedSocket) {
-    return kind == "a connected TCP socket" || kind == "a connected stream socket" ? "" : kind;
-  }
-  if (choice.kind == LineKind::inheritedDevice) return isatty(choice.handle) ? "" : kind;
+  HandleLook look = descriptorKind(choice.handle);
+  if (look.kind == HandleKind::notOpen) return "not an open descriptor";
+  if (choice.kind == LineKind::inheritedSocket) return isConnectedStream(look.kind) ? "" : describe(look);
+  if (choice.kind == LineKind::inheritedDevice) return look.kind == HandleKind::terminal ? "" : describe(look);
   return {};
 }
 
 bool standardStreamsCarryACaller() {
   for (int fd : {STDIN_FILENO, STDOUT_FILENO}) {
-    std::string kind = descriptorKind(fd);
-    if (kind.rfind("a terminal", 0) != 0 && kind != "a connected TCP socket" && kind != "a connected stream socket") {
-      return false;
-    }
+    HandleKind kind = descriptorKind(fd).kind;
+    if (kind != HandleKind::terminal && !isConnectedStream(kind)) return false;
   }
   return true;
 }
@@ -401,13 +400,13 @@ LineLook lookAtLine(const LineChoice& choice, int16_t port) {
     }
     case LineKind::inheritedDevice:
     case LineKind::inheritedSocket: {
-      std::string kind = descriptorKind(choice.handle);
+      std::string kind = describe(descriptorKind(choice.handle));
       look.what = "descriptor " + std::to_string(choice.handle) + ": " + (kind.empty() ? "not an open descriptor" : kind);
       look.usable = !kind.empty();
       return look;
     }
     case LineKind::standardStreams: {
-      std::string in = descriptorKind(STDIN_FILENO), out = descriptorKind(STDOUT_FILENO);
+      std::string in = describe(descriptorKind(STDIN_FILENO)), out = describe(descriptorKind(STDOUT_FILENO));
       look.what = standardStreamsNamed(in, out, sameFile(STDIN_FILENO, STDOUT_FILENO));
       look.usable = !in.empty() && !out.empty();
       return look;

@@ -76,51 +76,54 @@ SOCKET adoptSocket(SOCKET handed) {
 }
 
 // What a socket is, in a few words.
-std::string socketKind(SOCKET s) {
+HandleKind socketKind(SOCKET s) {
   int type = 0, listening = 0;
   int len = sizeof type;
   getsockopt(s, SOL_SOCKET, SO_TYPE, reinterpret_cast<char*>(&type), &len);
   len = sizeof listening;
   getsockopt(s, SOL_SOCKET, SO_ACCEPTCONN, reinterpret_cast<char*>(&listening), &len);
-  if (type != SOCK_STREAM) return "a datagram socket";
-  if (listening) return "a listening socket";
+  if (type != SOCK_STREAM) return HandleKind::datagramSocket;
+  if (listening) return HandleKind::listeningSocket;
   sockaddr_storage peer{};
   len = sizeof peer;
-  if (getpeername(s, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return "an unconnected socket";
+  if (getpeername(s, reinterpret_cast<sockaddr*>(&peer), &len) != 0) return HandleKind::unconnectedSocket;
   sockaddr_storage mine{};
   len = sizeof mine;
   if (getsockname(s, reinterpret_cast<sockaddr*>(&mine), &len) == 0 &&
       (mine.ss_family == AF_INET || mine.ss_family == AF_INET6)) {
-    return "a connected TCP socket";
+    return HandleKind::connectedTcpSocket;
   }
-  return "a connected stream socket";
+  return HandleKind::connectedStreamSocket;
 }
 
-// What a handle is open on, in a few words; empty when it is not open.
-std::string handleKind(HANDLE h) {
-  if (!usable(h)) return {};
+// What a handle is open on.
+HandleKind handleKind(HANDLE h) {
+  if (!usable(h)) return HandleKind::notOpen;
   SOCKET s = reinterpret_cast<SOCKET>(h);
   if (knownSocket(s)) return socketKind(s);
   DWORD type = GetFileType(h);
-  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return {};
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) return HandleKind::notOpen;
   switch (type) {
     case FILE_TYPE_PIPE: {
       SOCKET adopted = adoptSocket(s);
       if (adopted != INVALID_SOCKET) {
-        std::string kind = socketKind(adopted);
+        HandleKind kind = socketKind(adopted);
         closesocket(adopted);
         return kind;
       }
-      return "a pipe";
+      return HandleKind::pipe;
     }
     case FILE_TYPE_CHAR:
-      if (isConsole(h)) return "the console";
-      if (isCommDevice(h)) return "a serial device";
-      return "a device that is no serial device";
-    case FILE_TYPE_DISK: return "a plain file";
-    default: return "something that is no line";
+      if (isConsole(h)) return HandleKind::console;
+      if (isCommDevice(h)) return HandleKind::serialDevice;
+      return HandleKind::nonSerialDevice;
+    case FILE_TYPE_DISK: return HandleKind::plainFile;
+    default: return HandleKind::other;
   }
 }
+
+// The same in a few words; empty when it is not open.
+std::string handleText(HANDLE h) { return describe(HandleLook{handleKind(h), ""}); }
 
 // Two handles on the same thing: the same value, both the console, or the same socket.
 bool sameStream(HANDLE a, HANDLE b) {
@@ -371,7 +374,9 @@ LineOpenResult openLine(const LineChoice& choice) {
     case LineKind::standardStreams: {
       device = "standard input and output";
       HANDLE in = GetStdHandle(STD_INPUT_HANDLE), out = GetStdHandle(STD_OUTPUT_HANDLE);
-      if (handleKind(in).empty() || handleKind(out).empty()) return failed(device, "not open");
+      if (handleKind(in) == HandleKind::notOpen || handleKind(out) == HandleKind::notOpen) {
+        return failed(device, "not open");
+      }
       SOCKET s = reinterpret_cast<SOCKET>(in);
       if (in == out && knownSocket(s)) {
         useSocket(fresh, s, false);
@@ -449,13 +454,13 @@ LineLook lookAtLine(const LineChoice& choice, int16_t port) {
     }
     case LineKind::inheritedDevice:
     case LineKind::inheritedSocket: {
-      std::string kind = handleKind(handleOf(choice.handle));
+      std::string kind = handleText(handleOf(choice.handle));
       look.what = "handle " + std::to_string(choice.handle) + ": " + (kind.empty() ? "not an open handle" : kind);
       look.usable = !kind.empty();
       return look;
     }
     case LineKind::standardStreams: {
-      std::string in = handleKind(GetStdHandle(STD_INPUT_HANDLE)), out = handleKind(GetStdHandle(STD_OUTPUT_HANDLE));
+      std::string in = handleText(GetStdHandle(STD_INPUT_HANDLE)), out = handleText(GetStdHandle(STD_OUTPUT_HANDLE));
       look.what = standardStreamsNamed(in, out, sameStream(GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE)));
       look.usable = !in.empty() && !out.empty();
       return look;
@@ -470,19 +475,18 @@ LineLook lookAtLine(const LineChoice& choice, int16_t port) {
 
 std::string handleMismatch(const LineChoice& choice) {
   if (handleIsNoNumber(choice)) return "not a number";
-  std::string kind = handleKind(handleOf(choice.handle));
-  if (kind.empty()) return "not an open handle";
-  if (choice.kind == LineKind::inheritedSocket) {
-    return kind == "a connected TCP socket" || kind == "a connected stream socket" ? "" : kind;
-  }
-  if (choice.kind == LineKind::inheritedDevice) return kind == "a serial device" ? "" : kind;
+  HandleKind kind = handleKind(handleOf(choice.handle));
+  if (kind == HandleKind::notOpen) return "not an open handle";
+  std::string said = describe(HandleLook{kind, ""});
+  if (choice.kind == LineKind::inheritedSocket) return isConnectedStream(kind) ? "" : said;
+  if (choice.kind == LineKind::inheritedDevice) return kind == HandleKind::serialDevice ? "" : said;
   return {};
 }
 
 bool standardStreamsCarryACaller() {
   for (DWORD which : {STD_INPUT_HANDLE, STD_OUTPUT_HANDLE}) {
-    std::string kind = handleKind(GetStdHandle(which));
-    if (kind != "the console" && kind != "a connected TCP socket" && kind != "a connected stream socket") return false;
+    HandleKind kind = handleKind(GetStdHandle(which));
+    if (kind != HandleKind::console && !isConnectedStream(kind)) return false;
   }
   return true;
 }
@@ -496,8 +500,8 @@ bool isTcpSocket(int fd) {
   HANDLE h = handleOf(fd);
   if (!usable(h)) return false;
   SOCKET s = reinterpret_cast<SOCKET>(h);
-  if (knownSocket(s)) return socketKind(s) == "a connected TCP socket";
-  return handleKind(h) == "a connected TCP socket";
+  if (knownSocket(s)) return socketKind(s) == HandleKind::connectedTcpSocket;
+  return handleKind(h) == HandleKind::connectedTcpSocket;
 }
 
 }  // namespace vk::platform
