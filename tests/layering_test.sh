@@ -44,7 +44,7 @@ done < <(find . -name '*.cc' -o -name '*.h' | sed 's|^\./||' | sort)
 # No file but a system's own asks which system it is on, and only those include the system's
 # headers.
 while IFS= read -r file; do
-  case "$file" in *_posix.cc|*_posix.h|*_win32.cc|*_win32.h|*_test.cc) continue ;; esac
+  case "$file" in *_posix.cc|*_posix.h|*_linux.cc|*_linux.h|*_win32.cc|*_win32.h|*_test.cc) continue ;; esac
   grep -n '^#\s*if' "$file" | sed "s|^|$file:|" | while IFS= read -r line; do echo "$line: asks which system"; done
   grep -q '^#\s*if' "$file" && bad=1
   grep -nE '^#include <(unistd|fcntl|termios|poll|dirent|dlfcn|malloc|netdb|signal|time|windows|winsock2|ws2tcpip|winternl|mswsock|io|direct|conio)\.h>|^#include <(sys|netinet|arpa)/' "$file" |

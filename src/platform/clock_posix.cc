@@ -2,13 +2,11 @@
 
 #include <time.h>
 
+#include "platform/posix_extras.h"
+
 namespace vk::platform {
 
-long coarseMillis() {
-  timespec t{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
-  return static_cast<long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+long coarseMillis() { return extras::coarseMonotonicMillis(); }
 
 std::tm localTimeOf(std::time_t when) {
   std::tm tm{};

@@ -1,6 +1,5 @@
 #include "platform/wait.h"
 
-#include <malloc.h>
 #include <poll.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console/console.h"
 #include "platform/line/line.h"
+#include "platform/posix_extras.h"
 #include "platform/stop.h"
 
 namespace vk::platform {
@@ -21,7 +21,7 @@ void releaseFreedMemory() {
   long now = coarseMillis();
   if (now - last < 250) return;
   last = now;
-  malloc_trim(0);
+  extras::giveBackFreedMemory();
 }
 
 }  // namespace

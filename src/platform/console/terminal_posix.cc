@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/clock.h"
+#include "platform/posix_extras.h"
 
 namespace vk::platform::terminal::system {
 
@@ -50,7 +51,7 @@ bool outputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 bool take() {
   // A description of the terminal of our own, so that not blocking on it leaves the shell's
   // standard output as it was.
-  handles.out = ::open("/proc/self/fd/1", O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  handles.out = extras::reopenDescriptor(STDOUT_FILENO, O_WRONLY);
   handles.outOwned = handles.out >= 0;
   if (handles.out < 0) handles.out = STDOUT_FILENO;
   takeKeyboard();

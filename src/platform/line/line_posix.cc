@@ -15,6 +15,7 @@
 #include "platform/line/caller_coding.h"
 #include "platform/line/line_state_posix.h"
 #include "platform/line/line_testing.h"
+#include "platform/posix_extras.h"
 #include "platform/program.h"
 #include "platform/stop.h"
 
@@ -67,12 +68,13 @@ bool farEndGone(long now) {
   }
   // The far end is there while its side of the line is open (on a device with modem lines too,
   // which a hang-up takes away). A socket's peer that shut its side down is gone as well.
-  pollfd ps[2] = {{line.fd, static_cast<short>(line.socket ? POLLRDHUP : 0), 0},
-                  {line.outFd, static_cast<short>(line.outSocket ? POLLRDHUP : 0), 0}};
+  const short shutDown = extras::peerShutdownEvents();
+  pollfd ps[2] = {{line.fd, static_cast<short>(line.socket ? shutDown : 0), 0},
+                  {line.outFd, static_cast<short>(line.outSocket ? shutDown : 0), 0}};
   nfds_t n = line.outFd != line.fd && !line.outIsIn ? 2 : 1;
   if (poll(ps, n, 0) > 0) {
     for (nfds_t i = 0; i < n; ++i) {
-      if (ps[i].revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP)) line.hungUp = true;
+      if (ps[i].revents & (POLLHUP | POLLERR | POLLNVAL | shutDown)) line.hungUp = true;
     }
   }
   return line.hungUp;
@@ -122,15 +124,16 @@ bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
       // The far end going (a hang-up, a reset, a caller who shuts its side) wakes the wait as
       // the line taking bytes again does, and so does a stop.
       int wakeFd = stopWakeFd();
-      pollfd ps[3] = {{line.outFd, static_cast<short>(POLLOUT | (line.outSocket ? POLLRDHUP : 0)), 0},
+      const short shutDown = extras::peerShutdownEvents();
+      pollfd ps[3] = {{line.outFd, static_cast<short>(POLLOUT | (line.outSocket ? shutDown : 0)), 0},
                       {wakeFd, POLLIN, 0},
-                      {line.fd, static_cast<short>(line.socket ? POLLRDHUP : 0), 0}};
+                      {line.fd, static_cast<short>(line.socket ? shutDown : 0), 0}};
       nfds_t count = line.fd != line.outFd ? 3 : 2;
       if (wakeFd < 0) ps[1].fd = -1;
       // On the way out a line that takes nothing for a moment is taken to take nothing more.
       int wait = bounded ? kClosingStallMillis : 100;
       int ready = poll(ps, count, wait);
-      if (ready > 0 && ((ps[0].revents | ps[2].revents) & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP))) {
+      if (ready > 0 && ((ps[0].revents | ps[2].revents) & (POLLHUP | POLLERR | POLLNVAL | shutDown))) {
         line.hungUp = true;
         if (line.carrierMode == 1) {
           line.gaveUp = true;
