@@ -15,7 +15,7 @@
 
 #include "platform/console/console.h"
 #include "platform/line/line.h"
-#include "platform/wait.h"
+#include "platform/wait/wait.h"
 
 using namespace vk::platform;
 

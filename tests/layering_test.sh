@@ -9,8 +9,8 @@ cd "$src" || exit 2
 
 # From the ground floor up: a unit may include its own folder and any folder before it.
 order=(common platform items caller link screen game)
-# Within the platform: the files of its own folder but the one wait, then the line and the
-# console, then the wait over all of them.
+# Within the platform: the files of its own folder, then the line and the console, then the one
+# wait over all of them (platform/wait/).
 bad=0
 say() { echo "$1"; bad=1; }
 
@@ -29,13 +29,11 @@ while IFS= read -r file; do
     [ "$(rank "$to")" -le "$(rank "$from")" ] || say "$file includes $inc, which is above it"
     case "$file" in
       platform/line/*|platform/console/*)
-        [ "$inc" = platform/wait.h ] && say "$file includes $inc: the wait is above the line and the console" ;;
-      platform/*/*) ;;
+        case "$inc" in platform/wait/*) say "$file includes $inc: the wait is above the line and the console" ;; esac ;;
+      platform/wait/*) ;;
       platform/*)
-        case "$file" in platform/wait*) ;; *)
-          case "$inc" in platform/line/*|platform/console/*)
-            say "$file includes $inc: the platform's own files are below the line and the console" ;;
-          esac ;;
+        case "$inc" in platform/line/*|platform/console/*|platform/wait/*)
+          say "$file includes $inc: the platform's own files are below the line, the console and the wait" ;;
         esac ;;
     esac
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")

@@ -12,7 +12,7 @@
 #include "platform/console/console.h"
 #include "platform/console/key_decoder.h"
 #include "platform/line/line.h"
-#include "platform/wait.h"
+#include "platform/wait/wait.h"
 
 namespace vk::link {
 

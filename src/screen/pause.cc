@@ -4,7 +4,7 @@
 #include "common/text.h"
 #include "link/keys.h"
 #include "link/modem.h"
-#include "platform/wait.h"
+#include "platform/wait/wait.h"
 #include "screen/colour_output.h"
 
 namespace vk::screen {

@@ -7,7 +7,7 @@
 #include "link/link.h"
 #include "platform/console/console.h"
 #include "platform/stop.h"
-#include "platform/wait.h"
+#include "platform/wait/wait.h"
 
 using namespace vk::platform;
 

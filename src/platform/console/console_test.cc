@@ -13,7 +13,7 @@
 
 #include "platform/line/line.h"
 #include "platform/stop.h"
-#include "platform/wait.h"
+#include "platform/wait/wait.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 

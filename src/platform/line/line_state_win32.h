@@ -91,10 +91,5 @@ bool startWinsock();
 /// Starts reading a serial device or a pipe, once the line is set up.
 void startReading();
 
-/// For the one wait: the handle to wait on for the line (nullptr: none), `ready` when
-/// something is there already (bytes, or the far end gone) and the wait must not block, and
-/// how long the wait may last before the line wants another look (INFINITE: as long as it
-/// likes).
-HANDLE prepareLineWait(bool& ready, DWORD& pollMillis);
 
 }  // namespace vk::platform::lines

@@ -14,7 +14,7 @@
 
 #include "platform/clock.h"
 #include "platform/line/line_testing.h"
-#include "platform/wait.h"
+#include "platform/wait/wait.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 

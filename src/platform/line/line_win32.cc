@@ -11,6 +11,7 @@
 #include "platform/line/line_comm_win32.h"
 #include "platform/line/line_state_win32.h"
 #include "platform/line/line_testing.h"
+#include "platform/line/line_wait_win32.h"
 #include "platform/program.h"
 #include "platform/stop.h"
 #include "platform/stop_win32.h"

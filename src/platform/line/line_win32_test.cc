@@ -18,7 +18,7 @@
 
 #include "platform/line/line_comm_win32.h"
 #include "platform/line/line_state_win32.h"
-#include "platform/wait.h"
+#include "platform/wait/wait.h"
 
 namespace vk::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/wait.h"
+#include "platform/wait/wait.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -6,7 +6,7 @@
 #include "platform/console/console.h"
 #include "platform/console/terminal_system_win32.h"
 #include "platform/line/line.h"
-#include "platform/line/line_state_win32.h"
+#include "platform/line/line_wait_win32.h"
 #include "platform/stop.h"
 #include "platform/stop_win32.h"
 
