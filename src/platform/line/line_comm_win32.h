@@ -3,8 +3,11 @@
 // opening of COMn too, so that a test can hand the driver a device of its own making.
 #pragma once
 
+#include <winsock2.h>
 #include <windows.h>
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace vk::platform::lines {
@@ -32,3 +35,18 @@ CommCalls& commCalls();
 CommCalls systemCommCalls();
 
 }  // namespace vk::platform::lines
+
+// The line's serial part, for the rest of the Windows line: each as the line's own part does it
+// (line_system.h), for the serial device that is open.
+namespace vk::platform::lines::comm {
+
+/// Starts reading, and watching the carrier, once the device is set up.
+void startReading();
+bool gone();
+long readSome(char* data, size_t size);
+long writeSome(const char* data, DWORD size, std::chrono::steady_clock::time_point deadline);
+/// For the one wait, as prepareLineWait.
+HANDLE prepareWait(bool& ready, DWORD& pollMillis);
+void close();
+
+}  // namespace vk::platform::lines::comm

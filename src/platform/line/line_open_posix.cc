@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "platform/file.h"
+#include "platform/line/line_core.h"
 #include "platform/line/line_state_posix.h"
 #include "platform/posix_extras.h"
 #include "platform/stop.h"
@@ -137,6 +138,7 @@ LineOpenResult openPort(int16_t port, int16_t irq, int16_t dataBits, int16_t par
   }
   tcflush(fd, TCIFLUSH);  // reception starts with an empty buffer
   line = std::move(fresh);
+  lines::startCore(/*telnet=*/false, line.modemLines);
   registerLineRestore();
   return LineOpenResult{true, device, ""};
 }
@@ -354,9 +356,8 @@ LineOpenResult openLine(const LineChoice& choice) {
       break;
     }
   }
-  fresh.telnet = choice.telnet;
-  if (fresh.telnet) fresh.out.assign(kAskCharacterMode);
   line = std::move(fresh);
+  lines::startCore(choice.telnet, line.modemLines);
   registerLineRestore();
   return LineOpenResult{true, device, ""};
 }

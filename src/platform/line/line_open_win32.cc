@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "platform/line/line_comm_win32.h"
+#include "platform/line/line_core.h"
 #include "platform/line/line_state_win32.h"
 #include "platform/stop.h"
 #include "platform/stop_win32.h"
@@ -347,6 +348,7 @@ LineOpenResult openPort(int16_t port, int16_t irq, int16_t dataBits, int16_t par
   if (!rtsCts) calls.escape(h, SETRTS);
   calls.purge(h, PURGE_RXCLEAR);  // reception starts with an empty buffer
   line = std::move(fresh);
+  lines::startCore(/*telnet=*/false, line.modemLines);
   lines::startReading();
   registerLineRestore();
   return LineOpenResult{true, device, ""};
@@ -410,9 +412,8 @@ LineOpenResult openLine(const LineChoice& choice) {
       break;
     }
   }
-  fresh.telnet = choice.telnet;
-  if (fresh.telnet) fresh.out_.assign(kAskCharacterMode);
   line = std::move(fresh);
+  lines::startCore(choice.telnet, line.modemLines);
   lines::startReading();
   registerLineRestore();
   return LineOpenResult{true, device, ""};

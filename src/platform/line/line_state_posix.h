@@ -1,4 +1,4 @@
-// The line's state, shared by its opening and its running; the driver's own.
+// The line's POSIX state, shared by its opening and its running; the driver's own.
 #pragma once
 
 #include <termios.h>
@@ -7,8 +7,6 @@
 #include <string>
 
 #include "platform/line/line.h"
-#include "common/cp437.h"
-#include "platform/line/telnet.h"
 
 namespace vk::platform::lines {
 
@@ -21,11 +19,7 @@ struct Line {
   bool outIsIn = false;
   bool ownsFd = false, ownsOutFd = false;  // opened by the door, so closed by it at the end
   bool socket = false, outSocket = false;  // sent and received without blocking, per call
-  bool modemLines = false;  // the device reports carrier detect
-  bool hungUp = false;      // the far end is gone
-  bool gaveUp = false;      // a send waited for the line and gave up when the carrier went
-  long lastLook = -1;  // the coarse clock's millisecond when the carrier was last asked about
-  int16_t carrierMode = 0;
+  bool modemLines = false;  // the device reports carrier detect (the core is told as it opens)
   int termFd = -1;       // the terminal device whose settings the door changed, or -1
   bool serialPort = false;  // COMn: the door raised DTR and RTS and sets them back
   termios saved{};
@@ -33,23 +27,9 @@ struct Line {
   // Handed-down descriptions the door had to make non-blocking, and their flags before.
   int restoreFlagsFd[2] = {-1, -1};
   int savedFlags[2] = {0, 0};
-  bool telnet = false;
-  TelnetInput telnetIn;
-  bool utf8 = false;  // the caller's terminal speaks UTF-8: code page 437 converted both ways
-  common::Utf8ToCp437 utf8In;
-  std::string out;    // waiting to be written
-  std::string in;     // received, not yet read
-  size_t inNext = 0;  // the next unread byte of `in`
-  // The coarse clock's millisecond when the line was last found with nothing more to read (a
-  // wait that did not report it, a read that took less than it asked for), -1 when it may have.
-  long emptyAt = -1;
 };
 
-/// The one line of the visit; fd -1 while none is open.
+/// The POSIX part of the one line of the visit; fd -1 while none is open.
 extern Line line;
-
-/// Puts the line back as the BBS had it, when the program ends another way than through
-/// closePort.
-void registerLineRestore();
 
 }  // namespace vk::platform::lines

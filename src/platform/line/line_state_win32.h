@@ -9,9 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "common/cp437.h"
 #include "platform/line/line.h"
-#include "platform/line/telnet.h"
 
 namespace vk::platform::lines {
 
@@ -64,26 +62,11 @@ struct Line {
   UINT savedOutputCp = 0;
   bool consoleModes = false;
   Comm comm;
-  bool modemLines = false;  // the device reports carrier detect
-  bool hungUp = false;
-  bool gaveUp = false;
-  long lastLook = -1;
-  int16_t carrierMode = 0;
-  bool telnet = false;
-  TelnetInput telnetIn;
-  bool utf8 = false;
-  common::Utf8ToCp437 utf8In;
-  std::string out_;   // waiting to be written
-  std::string in_;    // received, not yet read
-  size_t inNext = 0;  // the next unread byte of in_
+  bool modemLines = false;  // the device reports carrier detect (the core is told as it opens)
 };
 
-/// The one line of the visit; kind none while none is open.
+/// The Windows part of the one line of the visit; kind none while none is open.
 extern Line line;
-
-/// Puts the line back as the BBS had it, when the program ends another way than through
-/// closePort.
-void registerLineRestore();
 
 /// Makes sure Winsock is started; false when it cannot be.
 bool startWinsock();
