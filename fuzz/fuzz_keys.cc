@@ -28,7 +28,7 @@
 #include "link/keys_testing.h"
 #include "platform/console/key_decoder.h"
 #include "platform/line/line.h"
-#include "platform/wait.h"
+#include "platform/wait/wait.h"
 #include "reference_utf8.h"
 
 namespace {
