@@ -63,33 +63,15 @@ set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${VK_WINE_PREFIX} WINEDEBUG=-al
 enable_testing()
 include(GoogleTest)
 
-# Tests that need what only POSIX systems have (pseudo-terminals, fork, /proc, POSIX sockets,
-# file modes and owners) stay out of the Windows build, by file; README.md ("Windows") lists
-# them. The Windows parts have tests of their own (*_win32_test.cc).
-set(VK_WIN32_LEFT_OUT
-    src/caller/status_line_test.cc       # the line on a pseudo-terminal (support/modem_line)
-    src/game/arena_duel_test.cc          # the same
-    src/game/character_record_test.cc    # fork, owners and groups, resource limits
-    src/game/startup_test.cc             # fork, resource limits
-    src/items/files_test.cc              # POSIX file modes
-    src/link/link_test.cc                # pseudo-terminals, a terminal emulator (libvterm)
-    src/platform/console/console_test.cc   # pseudo-terminals
-    src/platform/console/terminal_test.cc  # pseudo-terminals, libvterm
-    src/platform/file_test.cc            # FIFOs, symbolic links, resource limits, fork
-    src/platform/line/line_test.cc       # pseudo-terminals, POSIX sockets
-    src/screen/ansi_file_test.cc         # support/modem_line
-    src/screen/colour_output_test.cc     # support/modem_line
-    src/screen/pause_test.cc             # support/modem_line
-)
+# The tests as the code: a test of one system's file, or one that needs what only POSIX systems
+# have (pseudo-terminals, fork, file modes), is named for its system (*_posix_test.cc) and left
+# out here; the end-to-end tests run the door on pseudo-terminals, each a POSIX test. The
+# support the tests use by the same rule, but the programs of their own.
 set(VK_WIN32_TESTS ${VK_TEST_SOURCES})
-list(FILTER VK_WIN32_TESTS EXCLUDE REGEX "/tests/e2e/")  # doors on pseudo-terminals, fork
-foreach(left ${VK_WIN32_LEFT_OUT})
-  list(REMOVE_ITEM VK_WIN32_TESTS ${CMAKE_SOURCE_DIR}/${left})
-endforeach()
-# The support the remaining tests use, with a temporary directory of Windows' own.
-set(VK_WIN32_SUPPORT ${CMAKE_SOURCE_DIR}/tests/support/drop_files.cc
-    ${CMAKE_SOURCE_DIR}/tests/support/no_shared_screens.cc
-    ${CMAKE_SOURCE_DIR}/tests/support/temp_dir_win32.cc)
+list(FILTER VK_WIN32_TESTS EXCLUDE REGEX "/tests/e2e/")
+file(GLOB VK_WIN32_SUPPORT CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cc)
+list(FILTER VK_WIN32_SUPPORT EXCLUDE REGEX "${VK_OTHER_SYSTEMS}\\.cc$")
+list(FILTER VK_WIN32_SUPPORT EXCLUDE REGEX "${VK_TEST_PROGRAMS}")
 
 add_executable(vkarena_tests ${VK_WIN32_TESTS} ${VK_WIN32_SUPPORT})
 target_include_directories(vkarena_tests PRIVATE ${CMAKE_SOURCE_DIR}/tests)

@@ -8,7 +8,8 @@
 #include "game/startup.h"
 #include "link/debug_log.h"
 #include "platform/console/console_testing.h"
-#include "support/modem_line.h"
+#include "support/local_door.h"
+#include "support/memory_line.h"
 
 namespace vk::caller {
 namespace {

@@ -1,7 +1,6 @@
 #include "game/arena_duel.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -15,7 +14,8 @@
 #include "platform/line/line.h"
 #include "screen/ansi_render_testing.h"
 #include "screen/colour_output.h"
-#include "support/modem_line.h"
+#include "support/local_door.h"
+#include "support/memory_line.h"
 #include "support/temp_dir.h"
 
 namespace vk::game {
@@ -162,21 +162,18 @@ TEST(ArenaDuel, HitPointsReadTrue) {
 
 // On the line: the blanks follow the digits in the same drawing, and only as many as needed.
 TEST(ArenaDuel, HitPointBlanksOnTheLine) {
-  vk::testing::ModemLine line;
-  line.pty.startCollecting();
+  vk::testing::LineInMemory line;
   DuelState d = openingDuel(100);
   const std::pair<int16_t, std::string> shown[] = {
       {100, " 100"}, {75, " 75 "}, {5, " 5 "}, {-20, "-20"}, {-5, "-5 "}, {9, " 9"}};
   for (const auto& [hp, text] : shown) {
     d.playerHitPoints = hp;
-    size_t before = line.pty.collected().size();
+    size_t before = line.sent().size();
     showHitPoints(d);
     platform::flushLineOutput();
     // Both numbers drawn: the caller's, and the opponent's after it.
-    std::string seen = line.pty.collectedWhen([before](const std::string& s) {
-      size_t at = s.find("\x1b[22;30H", before);
-      return at != std::string::npos && s.find('\x1b', s.find('m', at + 8)) != std::string::npos;
-    });
+    std::string seen = line.sent();
+    ASSERT_NE(seen.find("\x1b[22;30H", before), std::string::npos) << hp;
     size_t at = seen.rfind("\x1b[22;30H");
     ASSERT_NE(at, std::string::npos);
     size_t m = seen.find('m', at + 8);
@@ -375,8 +372,7 @@ TEST(ArenaRules, ArrowKeysMoveLikeTheDigits) {
 // A strike shows four frames at the target, light shade to full block, in light red on black,
 // then the target drawn again; "A" is no strike, even side by side.
 TEST(ArenaRules, StrikeFramesAndOnlyLowerCaseA) {
-  vk::testing::ModemLine line;
-  line.pty.startCollecting();
+  vk::testing::LineInMemory line;
   DuelState d;
   d.playerCol = 40;
   d.playerRow = 14;
@@ -394,7 +390,7 @@ TEST(ArenaRules, StrikeFramesAndOnlyLowerCaseA) {
   std::string red = screen::colourString(12, 0), at = "\x1b[15;41H";
   std::string frames = at + red + "\xB0" + at + red + "\xB1" + at + red + "\xB2" + at + red + "\xDB" +
                        at + screen::colourString(2, 0) + "\xCE";
-  EXPECT_EQ(line.pty.collectedWhen([&](const std::string& s) { return s.size() >= frames.size(); }), frames);
+  EXPECT_EQ(line.sent(), frames);
 }
 
 TEST(ArenaRules, HiddenKeyCountsOnlyFromTheConsole) {
@@ -409,14 +405,12 @@ TEST(ArenaRules, HiddenKeyCountsOnlyFromTheConsole) {
 // [SECTION] Over the modem line
 
 TEST(ArenaDuel, OverTheModemTheCallerPlaysAndTheHiddenKeyIsInert) {
-  vk::testing::ModemLine line;
+  vk::testing::LineInMemory line;
   prepareGame(-1);
-  line.pty.startCollecting();
-  line.pty.send(game("\xDB" "x"));
+  line.send(game("\xDB" "x"));
   runArenaDuel();
   platform::flushLineOutput();
-  std::string seen = line.pty.collectedWhen(
-      [](const std::string& s) { return s.find("1000 points of glory") != std::string::npos; });
+  std::string seen = line.sent();
   size_t lose = seen.find("dragged from the pit");
   size_t win = seen.find("1000 points of glory");
   ASSERT_NE(lose, std::string::npos);

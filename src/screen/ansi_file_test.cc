@@ -9,7 +9,8 @@
 #include "platform/line/line_testing.h"
 #include "screen/ansi_render_testing.h"
 #include "screen/ansi_file_testing.h"
-#include "support/modem_line.h"
+#include "support/local_door.h"
+#include "support/memory_line.h"
 
 namespace vk::screen {
 namespace {
@@ -17,19 +18,16 @@ namespace {
 using caller::doorInfo;
 using platform::Cell;
 using platform::screen;
-using vk::testing::ModemLine;
+using vk::testing::LineInMemory;
 using vk::testing::pathExists;
 using vk::testing::readFile;
 using vk::testing::writeFile;
 
-std::string sentAfter(ModemLine& line) {
-  platform::flushLineOutput();
-  return line.pty.receive(100);
-}
+std::string sentAfter(LineInMemory& line) { return line.take(); }
 
 TEST(ShowAnsiFile, MissingOrEmptyFileIsReported) {
   for (bool empty : {false, true}) {
-    ModemLine line;
+    LineInMemory line;
     resetAnsiScreenState();
     if (empty) writeFile("vkarena1.ans", "");
     platform::setCursor(3, 1);
@@ -64,7 +62,7 @@ TEST(ShowAnsiFile, TheSharedScreenWhereTheNodeHasNone) {
                {"its own", "\x1b[1;1Hthe node's art\r\n", "the node's art"},
                {"an empty one of its own", "", "shared art"}};
   for (const auto& c : cases) {
-    ModemLine line;
+    LineInMemory line;
     resetAnsiScreenState();
     if (c.own) writeFile("vkarena1.ans", c.own);
     showAnsiFile("vkarena1.ans", kFalse);
@@ -73,7 +71,7 @@ TEST(ShowAnsiFile, TheSharedScreenWhereTheNodeHasNone) {
     EXPECT_EQ(pathExists("vkarena1.ans"), c.own && *c.own) << c.name;
   }
   {
-    ModemLine line;
+    LineInMemory line;
     showAnsiFile("uwon.ans", kFalse);  // in neither place
     EXPECT_NE(sentAfter(line).find("NOT"), std::string::npos);
   }
@@ -82,7 +80,7 @@ TEST(ShowAnsiFile, TheSharedScreenWhereTheNodeHasNone) {
 }
 
 TEST(ShowAnsiFile, ItemsGoOutAsReadAndShowOnARowEach) {
-  ModemLine line;
+  LineInMemory line;
   resetAnsiScreenState();
   writeFile("s.ans", "\x1b[1;33mRed, Blue\r\n  padded  \r\nlast");
   platform::setCursor(1, 1);
@@ -95,14 +93,14 @@ TEST(ShowAnsiFile, ItemsGoOutAsReadAndShowOnARowEach) {
 }
 
 TEST(ShowAnsiFile, ByteTwentySixEndsTheData) {
-  ModemLine line;
+  LineInMemory line;
   writeFile("s.ans", "shown\r\n\x1A" "hidden\r\n");
   showAnsiFile("s.ans", kFalse);
   EXPECT_EQ(sentAfter(line), "shown");
 }
 
 TEST(ShowAnsiFile, TrailingBlanksEndTheDisplayInsteadOfFailing) {
-  ModemLine line;
+  LineInMemory line;
   writeFile("s.ans", "art\r\n   \t ");
   showAnsiFile("s.ans", kFalse);  // would fail the door on an item that never begins
   EXPECT_EQ(sentAfter(line), "art");
@@ -120,13 +118,12 @@ TEST(ShowAnsiFile, BlankStopsOnlyWhenAsked) {
       {1, false, "onetwothree"},    // only -1 asks for it
   };
   for (const auto& c : cases) {
-    ModemLine line;
+    LineInMemory line;
     writeFile("s.ans", "one\r\ntwo\r\nthree\r\n");
     // The key is polled before every item: let it arrive for the second poll.
     platform::queueLocalKeys("x");
     if (c.fromModem) {
-      line.pty.send(" ");
-      usleep(20000);
+      line.send(" ");
     } else {
       platform::queueLocalKeys(" ");
     }
@@ -154,7 +151,7 @@ TEST(ShowAnsiFile, LocalModeSendsNothingAndShowsTheSame) {
 }
 
 TEST(ShowAnsiFile, ConsoleDevicePathWhenNotDirect) {
-  ModemLine line;
+  LineInMemory line;
   doorInfo.directScreen = kFalse;
   writeFile("s.ans", "\x03" "2ab\r\n");
   showAnsiFile("s.ans", kFalse);

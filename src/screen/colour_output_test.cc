@@ -7,7 +7,8 @@
 #include "caller/door_info_testing.h"
 #include "platform/console/console_testing.h"
 #include "platform/line/line_testing.h"
-#include "support/modem_line.h"
+#include "support/local_door.h"
+#include "support/memory_line.h"
 
 namespace vk::screen {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 using caller::doorInfo;
 using platform::Cell;
 using platform::screen;
-using vk::testing::ModemLine;
+using vk::testing::LineInMemory;
 
 std::string esc(const char* body) { return std::string("\x1b[") + body + "m"; }
 
@@ -98,7 +99,7 @@ TEST(WriteColoured, BytesOnTheLineAndCellsOnTheScreen) {
        "x" + esc("0") + "y" + esc("0") + "z", "xyz"},
   };
   for (const auto& c : cases) {
-    ModemLine line;
+    LineInMemory line;
     doorInfo.ansiEnabled = c.ansi ? kTrue : kFalse;
     doorInfo.directScreen = c.direct ? kTrue : kFalse;
     if (c.local) doorInfo.localMode = kTrue;
@@ -106,7 +107,7 @@ TEST(WriteColoured, BytesOnTheLineAndCellsOnTheScreen) {
     platform::setCursor(5, 1);
     writeColoured(c.text);
     platform::flushLineOutput();
-    EXPECT_EQ(line.pty.receive(100), c.sent) << c.name;
+    EXPECT_EQ(line.take(), c.sent) << c.name;
     EXPECT_EQ(screen().rowText(5).substr(0, c.shown.size()), c.shown) << c.name;
     if (c.text == notFound) {
       bool colour = c.ansi;
@@ -118,7 +119,7 @@ TEST(WriteColoured, BytesOnTheLineAndCellsOnTheScreen) {
 }
 
 TEST(PositionCursor, BothScreensAndTheRowTwentyFiveRule) {
-  ModemLine line;
+  LineInMemory line;
   platform::setTextRegion(1, 24);
   for (int r = 1; r <= 24; ++r) {
     platform::setCursor(r, 1);
@@ -131,7 +132,7 @@ TEST(PositionCursor, BothScreensAndTheRowTwentyFiveRule) {
   EXPECT_EQ(platform::cursorColumn(), 30);
   positionCursor(25, 10);
   platform::flushLineOutput();
-  EXPECT_EQ(line.pty.receive(100), "\x1b[22;30H\x1b[25;10H");
+  EXPECT_EQ(line.take(), "\x1b[22;30H\x1b[25;10H");
   EXPECT_EQ(platform::cursorRow(), 24);
   EXPECT_EQ(platform::cursorColumn(), 10);
   EXPECT_EQ(screen().cell(1, 1).ch, 'b');  // rows 1 to 24 went up by one
@@ -144,7 +145,7 @@ TEST(PositionCursor, BothScreensAndTheRowTwentyFiveRule) {
 }
 
 TEST(NewLineAndEraseBack, BytesAndCursor) {
-  ModemLine line;
+  LineInMemory line;
   platform::setTextRegion(1, 24);
   platform::setCursor(24, 5);
   platform::writeText("abcdef");
@@ -158,7 +159,7 @@ TEST(NewLineAndEraseBack, BytesAndCursor) {
   eraseBack(0);
   eraseBack(-2);
   platform::flushLineOutput();
-  EXPECT_EQ(line.pty.receive(100), "\r\n\b \b\b \b\b \b");
+  EXPECT_EQ(line.take(), "\r\n\b \b\b \b\b \b");
   EXPECT_EQ(platform::cursorColumn(), 9);
   EXPECT_EQ(screen().rowText(10).substr(6, 5), "xy   ");
 
@@ -168,7 +169,7 @@ TEST(NewLineAndEraseBack, BytesAndCursor) {
   eraseBack(1);
   newLine();
   platform::flushLineOutput();
-  EXPECT_EQ(line.pty.receive(100), "\b \b\r\n");
+  EXPECT_EQ(line.take(), "\b \b\r\n");
   EXPECT_EQ(screen().rowText(11).substr(0, 2), "p ");
   EXPECT_EQ(platform::cursorRow(), 12);
 }

@@ -1,7 +1,6 @@
 #include "screen/pause.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -9,14 +8,15 @@
 #include "link/keys.h"
 #include "platform/console/console_testing.h"
 #include "platform/line/line.h"
-#include "support/modem_line.h"
+#include "support/local_door.h"
+#include "support/memory_line.h"
 
 namespace vk::screen {
 namespace {
 
 using caller::doorInfo;
 using link::readKey;
-using vk::testing::ModemLine;
+using vk::testing::LineInMemory;
 
 TEST(PausePrompt, ShowsWaitsAndErases) {
   struct Case {
@@ -31,10 +31,9 @@ TEST(PausePrompt, ShowsWaitsAndErases) {
       {"default", "", 26, 53, ""},
   };
   for (const auto& c : cases) {
-    ModemLine line;
+    LineInMemory line;
     doorInfo.pausePromptText = c.promptText;
-    line.pty.send("z");  // pressed before the prompt: it ends the wait at once
-    usleep(20000);
+    line.send("z");  // pressed before the prompt: it ends the wait at once
     platform::setCursor(5, 1);
     pausePrompt();
     platform::flushLineOutput();
@@ -44,7 +43,7 @@ TEST(PausePrompt, ShowsWaitsAndErases) {
                               : c.promptText;
     std::string erase;
     for (size_t i = 0; i < c.erased; ++i) erase += "\b \b";
-    EXPECT_EQ(line.pty.receive(100), "\x1b[0m" + std::string(c.blanks, ' ') + visible + erase)
+    EXPECT_EQ(line.take(), "\x1b[0m" + std::string(c.blanks, ' ') + visible + erase)
         << c.name;
     EXPECT_EQ(platform::screen().rowText(5), std::string(80, ' ')) << c.name;
     EXPECT_EQ(platform::cursorRow(), 5);
@@ -56,11 +55,10 @@ TEST(PausePrompt, ShowsWaitsAndErases) {
 }
 
 TEST(PausePrompt, AnyKeyFromEitherKeyboard) {
-  ModemLine line;
+  LineInMemory line;
   platform::queueLocalKeys(std::string("\0D", 2));  // F10 at the console
   pausePrompt();
-  line.pty.send(std::string(1, '\0'));  // a zero byte from the caller
-  usleep(20000);
+  line.send(std::string(1, '\0'));  // a zero byte from the caller
   pausePrompt();
   EXPECT_EQ(readKey(), "");
 }

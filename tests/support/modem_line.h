@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "support/local_door.h"
 #include "support/pty_pair.h"
 #include "support/temp_dir.h"
 
@@ -17,10 +18,5 @@ struct ModemLine {
   explicit ModemLine(int32_t speed = 38400);
   ~ModemLine();
 };
-
-/// The door info record and the console as the start-up leaves them in local mode.
-void setUpLocalDoor();
-/// Everything back to program start.
-void tearDownDoor();
 
 }  // namespace vk::testing

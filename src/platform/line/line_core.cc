@@ -49,6 +49,47 @@ constexpr int kClosingStallMillis = 2;
 
 DriverCounts counts;
 std::string* sendSink = nullptr;
+// The line in memory of a test, while one is open.
+MemoryLine* memory = nullptr;
+
+// The open line's own part: the system's, or the memory line's.
+namespace part {
+
+bool farEndGone() { return memory ? memory->gone : lines::system::farEndGone(); }
+
+long readSome(char* into, size_t size) {
+  if (!memory) return lines::system::readSome(into, size);
+  if (memory->keys.empty()) return memory->gone ? -1 : 0;
+  size_t n = std::min(size, memory->keys.size());
+  memory->keys.copy(into, n);
+  memory->keys.erase(0, n);
+  return static_cast<long>(n);
+}
+
+long writeSome(const char* data, size_t size, std::chrono::steady_clock::time_point deadline) {
+  if (!memory) return lines::system::writeSome(data, size, deadline);
+  if (memory->gone) return -1;
+  memory->sent.append(data, size);
+  return static_cast<long>(size);
+}
+
+Waited waitToWrite(int millis) { return memory ? Waited::ready : lines::system::waitToWrite(millis); }
+
+bool emptyLooksHold() { return !memory && lines::system::emptyLooksHold(); }
+
+void callerUtf8Changed(bool on) {
+  if (!memory) lines::system::callerUtf8Changed(on);
+}
+
+void close() {
+  if (memory) {
+    memory = nullptr;
+    return;
+  }
+  lines::system::close();
+}
+
+}  // namespace part
 
 // One look at the carrier holds until the system's coarse clock moves on (a few milliseconds at
 // most). The door looks before every character it sends; a system call for each, or even a
@@ -61,7 +102,7 @@ bool farEndGone(long now) {
   if (core.hungUp) return true;
   if (now == core.lastLook) return false;
   core.lastLook = now;
-  if (lines::system::farEndGone()) core.hungUp = true;
+  if (part::farEndGone()) core.hungUp = true;
   return core.hungUp;
 }
 
@@ -79,7 +120,7 @@ bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
   bool ok = true;
   bool waited = false;
   while (done < core.out.size()) {
-    long n = lines::system::writeSome(core.out.data() + done, core.out.size() - done, deadline);
+    long n = part::writeSome(core.out.data() + done, core.out.size() - done, deadline);
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
@@ -109,7 +150,7 @@ bool writeOut(std::chrono::milliseconds limit = std::chrono::milliseconds(0)) {
     // The far end going (a hang-up, a reset, a caller who shuts its side) wakes the wait as the
     // line taking bytes again does, and so does a stop. On the way out a line that takes nothing
     // for a moment is taken to take nothing more.
-    Waited w = lines::system::waitToWrite(bounded ? kClosingStallMillis : kSendLookMillis);
+    Waited w = part::waitToWrite(bounded ? kClosingStallMillis : kSendLookMillis);
     if (w == Waited::gone) {
       core.hungUp = true;
       if (core.carrierMode == 1) {
@@ -150,7 +191,7 @@ void setCarrierMode(int16_t mode) { core.carrierMode = mode; }
 void setCallerUtf8(bool on) {
   core.utf8 = on;
   core.utf8In = common::Utf8ToCp437{};
-  if (core.open) lines::system::callerUtf8Changed(on);
+  if (core.open) part::callerUtf8Changed(on);
 }
 
 int16_t carrierLost() {
@@ -218,14 +259,14 @@ int16_t byteWaiting() {
   // Nothing has come since the last look found the line empty: no read until a wait reports
   // the line, or the coarse clock moves on.
   if (core.emptyAt >= 0 && core.emptyAt == coarseMillis()) return 0;
-  const bool holds = lines::system::emptyLooksHold();
+  const bool holds = part::emptyLooksHold();
   char buf[kInputChunk];
   // A caller who sends nothing but telnet's commands, as fast as the line goes, must not hold
   // the door here: a look reads a few pieces at most, and a stop acts between them.
   for (int piece = 0; piece < kPiecesPerLook; ++piece) {
     serviceStop();
     ++counts.reads;
-    long n = lines::system::readSome(buf, sizeof buf);
+    long n = part::readSome(buf, sizeof buf);
     if (n <= 0) {
       if (n < 0) core.hungUp = true;
       if (n == 0 && holds) core.emptyAt = coarseMillis();
@@ -259,7 +300,7 @@ void closePort() {
   // What waits goes out, but a line that takes nothing (a caller who reads no more, a terminal
   // held by XOFF) does not hold the end up: the door ends within moments of being told to.
   if (!core.hungUp) writeOut(std::chrono::milliseconds(kClosingFlushMillis));
-  lines::system::close();
+  part::close();
   core = lines::Core{};
 }
 
@@ -268,11 +309,17 @@ void noteLineAlive() {
 }
 
 void noteLineWait(bool reported) {
-  if (core.open && lines::system::emptyLooksHold()) core.emptyAt = reported ? -1 : coarseMillis();
+  if (core.open && part::emptyLooksHold()) core.emptyAt = reported ? -1 : coarseMillis();
 }
 
 DriverCounts driverCounts() { return counts; }
 void captureSendsWithoutPort(std::string* sink) { sendSink = sink; }
+
+void openMemoryLine(MemoryLine& line, bool telnet) {
+  closePort();
+  memory = &line;
+  lines::startCore(telnet, /*modemLines=*/false);
+}
 void resetDriverCounts() { counts = DriverCounts{}; }
 
 }  // namespace vk::platform

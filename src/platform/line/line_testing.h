@@ -20,4 +20,16 @@ void resetDriverCounts();
 /// that a test can see what a caller would get without a line.
 void captureSendsWithoutPort(std::string* sink);
 
+/// A line in memory, for tests of what the door sends and reads on every system: once open,
+/// what goes out to the caller is appended to `sent`, what the door reads is taken from the
+/// front of `keys`, and with `gone` the far end has gone.
+struct MemoryLine {
+  std::string sent;
+  std::string keys;
+  bool gone = false;
+};
+/// Opens `memory` as the door's line (closing the one that is open), speaking telnet or not;
+/// closePort lets go of it.
+void openMemoryLine(MemoryLine& memory, bool telnet = false);
+
 }  // namespace vk::platform
