@@ -128,7 +128,7 @@ test-windows: build
 	@tools/ensure-packages windows
 	@SHARED_TESTDATA="$(SHARED_TESTDATA)" tools/windows-tests $(WINDOWS_ARCHS)
 
-clean:
+clean: clean-cross
 	rm -rf build build-sanitize build-fuzz build-release build-deb build-win64 build-win32 \
 	  build-win64-tests build-win32-tests
 
@@ -146,6 +146,5 @@ test-cross:
 bench-cross:
 	@for arch in $(CROSS_ARCHES); do tools/cross bench $$arch || exit 1; done
 
-clean: clean-cross
 clean-cross:
 	rm -rf build-cross-arm64 build-cross-armhf build-deb-arm64 build-deb-armhf

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <sched.h>
+#include <stdlib.h>
 #include <sys/types.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +99,17 @@ inline Places choosePlaces() {
   places.caller = cpus[cpus.size() - 2];
   pinTo(places.caller);
   return places;
+}
+
+/// Each path named from the root, for programs started elsewhere (a path that does not resolve
+/// stays as it is).
+inline void makeAbsolute(std::initializer_list<std::string*> paths) {
+  for (std::string* p : paths) {
+    if (char* real = realpath(p->c_str(), nullptr)) {
+      *p = real;
+      std::free(real);
+    }
+  }
 }
 
 inline const std::string kBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";

@@ -418,13 +418,8 @@ int main(int argc, char** argv) {
   echoProgram = argv[2];
   screensDir = argv[3];
   sampleDir = argv[4];
-  for (std::string* p : {&door, &echoProgram, &screensDir, &sampleDir}) {
-    char* real = realpath(p->c_str(), nullptr);
-    if (real) {
-      *p = real;
-      free(real);
-    }
-  }
+  vk::bench::makeAbsolute({&door, &echoProgram, &screensDir, &sampleDir});
+
   double seconds = argc > 5 ? std::atof(argv[5]) : 10.0;
   signal(SIGPIPE, SIG_IGN);
   setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -265,12 +265,8 @@ int main(int argc, char** argv) {
   echoPath = argv[2];
   screensDir = argv[3];
   sampleDir = argv[4];
-  for (std::string* p : {&doorPath, &echoPath, &screensDir, &sampleDir}) {
-    if (char* real = realpath(p->c_str(), nullptr)) {
-      *p = real;
-      free(real);
-    }
-  }
+  vk::bench::makeAbsolute({&doorPath, &echoPath, &screensDir, &sampleDir});
+
   double seconds = argc > 5 ? std::atof(argv[5]) : 10.0;
   programsCpu = choosePlaces().programs;
   signal(SIGPIPE, SIG_IGN);

@@ -30,6 +30,7 @@
 #include "platform/line/line.h"
 #include "platform/wait/wait.h"
 #include "reference_utf8.h"
+#include "cut_input.h"
 
 namespace {
 
@@ -60,19 +61,19 @@ void take(KeyDecoder& d, bool final, Keys& keys) {
   }
 }
 
-// `bytes` fed in the pieces `lengths` give (each at most `longest`, the rest in pieces of that
+// `bytes` fed in the pieces the cut's lengths give (each at most `longest`, the rest in pieces of that
 // size), the whole keys taken after each.
-Keys inPieces(bool utf8, std::string_view bytes, const uint8_t* lengths, size_t cuts, size_t longest) {
+Keys inPieces(bool utf8, std::string_view bytes, const fuzzref::CutInput& cut, size_t longest) {
   KeyDecoder d(utf8);
   Keys keys;
-  size_t at = 0, c = 0;
-  while (at < bytes.size()) {
-    size_t len = c < cuts ? lengths[c++] % (longest + 1) : longest;
-    len = std::min(len, bytes.size() - at);
-    d.feed(bytes.substr(at, len));
-    at += len;
-    take(d, false, keys);
-  }
+  fuzzref::CutInput in = cut;
+  in.bytes = bytes;
+  in.inPieces(
+      [&](std::string_view piece, size_t) {
+        d.feed(piece);
+        take(d, false, keys);
+      },
+      longest, longest + 1);
   take(d, true, keys);
   return keys;
 }
@@ -250,10 +251,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!lineReady) __builtin_trap();  // no line to read: nothing here would be looked at
   if (size < 2) return 0;
   bool utf8 = data[0] & 1;
-  size_t cuts = data[1] % 16;
-  if (size < 2 + cuts) return 0;
-  const uint8_t* lengths = data + 2;
-  std::string_view input(reinterpret_cast<const char*>(data) + 2 + cuts, size - 2 - cuts);
+  fuzzref::CutInput cut;
+  if (!fuzzref::cutInput(data, size, cut, /*skip=*/1)) return 0;
+  std::string_view input = cut.bytes;
   std::string_view bytes = input.substr(0, KeyDecoder::kCapacity);
 
   // The cursor keys.
@@ -278,13 +278,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (bytes.find(kEsc) == std::string_view::npos && keys != plainKeys(utf8, bytes)) __builtin_trap();
 
   // In pieces, and a byte at a time.
-  if (inPieces(utf8, bytes, lengths, cuts, KeyDecoder::kCapacity) != keys) __builtin_trap();
-  if (inPieces(utf8, bytes, nullptr, 0, 1) != keys) __builtin_trap();
+  if (inPieces(utf8, bytes, cut, KeyDecoder::kCapacity) != keys) __builtin_trap();
+  if (inPieces(utf8, bytes, fuzzref::CutInput{}, 1) != keys) __builtin_trap();
 
   // More than the capacity, at once and in two feeds before any key is taken: the first bytes.
   KeyDecoder full(utf8);
   Keys fullKeys;
-  size_t first = cuts > 0 ? std::min<size_t>(lengths[0], input.size()) : input.size();
+  size_t first = cut.cuts > 0 ? std::min<size_t>(cut.lengths[0], input.size()) : input.size();
   full.feed(input.substr(0, first));
   full.feed(input.substr(first));
   take(full, true, fullKeys);
@@ -298,7 +298,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string sent;
   Keys sentKeys;
   keysOfTerminal(utf8, input, sent, sentKeys);
-  if (inPieces(utf8, sent, lengths, cuts, 48) != sentKeys) __builtin_trap();
+  if (inPieces(utf8, sent, cut, 48) != sentKeys) __builtin_trap();
 
   // The caller's line: the first bytes, and one more byte so that nothing is left waiting for
   // the rest of a sequence.

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/line/telnet.h"
+#include "cut_input.h"
 
 namespace {
 
@@ -62,12 +63,9 @@ std::string sentAndReadBack(std::string_view bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The first byte: how many of the next bytes are piece lengths; the rest is the line's bytes.
-  if (size == 0) return 0;
-  size_t cuts = data[0] % 16;
-  if (size < 1 + cuts) return 0;
-  const uint8_t* lengths = data + 1;
-  std::string_view bytes(reinterpret_cast<const char*>(data) + 1 + cuts, size - 1 - cuts);
+  fuzzref::CutInput in;
+  if (!fuzzref::cutInput(data, size, in)) return 0;
+  std::string_view bytes = in.bytes;
   const std::string expected = independently(bytes);
 
   std::string whole;
@@ -78,17 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Pieces as long as the lengths say (0 included), the last one the rest.
   std::string pieces;
   vk::platform::TelnetInput p;
-  size_t at = 0;
-  for (size_t c = 0; c < cuts; ++c) {
-    size_t len = std::min<size_t>(lengths[c], bytes.size() - at);
+  in.inPieces([&](std::string_view piece, size_t upTo) {
     std::string got;
-    p.take(bytes.substr(at, len), got);
-    at += len;
+    p.take(piece, got);
     pieces += got;
     // What has come out so far is what the bytes so far give.
-    if (pieces != independently(bytes.substr(0, at))) __builtin_trap();
-  }
-  p.take(bytes.substr(at), pieces);
+    if (pieces != independently(bytes.substr(0, upTo))) __builtin_trap();
+  });
   if (pieces != expected) __builtin_trap();
 
   std::string bytewise;

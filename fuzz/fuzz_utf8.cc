@@ -14,6 +14,7 @@
 
 #include "common/cp437.h"
 #include "reference_utf8.h"
+#include "cut_input.h"
 
 namespace {
 
@@ -33,19 +34,14 @@ std::string asCp437(const std::u32string& text) {
   return out;
 }
 
-// `bytes` read by a fresh reader whole, in the pieces `lengths` give (the last one the rest),
+// The input's bytes read by a fresh reader whole, in the pieces its lengths give (the last one the rest),
 // and a byte at a time: the same every way, or the empty string and `same` false.
-std::string readEveryWay(std::string_view bytes, const uint8_t* lengths, size_t cuts, bool& same) {
+std::string readEveryWay(const fuzzref::CutInput& in, bool& same) {
+  std::string_view bytes = in.bytes;
   std::string whole, pieces, bytewise;
   vk::common::Utf8ToCp437 w, p, b;
   w.take(bytes, whole);
-  size_t at = 0;
-  for (size_t c = 0; c < cuts; ++c) {
-    size_t len = std::min<size_t>(lengths[c], bytes.size() - at);
-    p.take(bytes.substr(at, len), pieces);
-    at += len;
-  }
-  p.take(bytes.substr(at), pieces);
+  in.inPieces([&](std::string_view piece, size_t) { p.take(piece, pieces); });
   for (char c : bytes) b.take(std::string_view(&c, 1), bytewise);
   same = whole == pieces && whole == bytewise;
   return whole;
@@ -54,16 +50,13 @@ std::string readEveryWay(std::string_view bytes, const uint8_t* lengths, size_t 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  // The first byte: how many of the next bytes are piece lengths; the rest is the bytes.
-  if (size == 0) return 0;
-  size_t cuts = data[0] % 16;
-  if (size < 1 + cuts) return 0;
-  const uint8_t* lengths = data + 1;
-  std::string_view bytes(reinterpret_cast<const char*>(data) + 1 + cuts, size - 1 - cuts);
+  fuzzref::CutInput in;
+  if (!fuzzref::cutInput(data, size, in)) return 0;
+  std::string_view bytes = in.bytes;
 
   // The bytes as a caller's UTF-8.
   bool same = false;
-  std::string got = readEveryWay(bytes, lengths, cuts, same);
+  std::string got = readEveryWay(in, same);
   if (!same) __builtin_trap();
   const std::u32string characters = decoded(bytes);
   if (got != asCp437(characters)) __builtin_trap();
@@ -94,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sent += one;
     expected += b == 0 ? ' ' : c;
   }
-  if (readEveryWay(sent, lengths, cuts, same) != expected || !same) __builtin_trap();
+  fuzzref::CutInput asSent = in;
+  asSent.bytes = sent;
+  if (readEveryWay(asSent, same) != expected || !same) __builtin_trap();
   return 0;
 }

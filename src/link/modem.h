@@ -14,10 +14,11 @@ bool checkCarrier();
 /// Sends the text one character at a time, each with a carrier test first. Nothing in local mode.
 void sendToModem(std::string_view text);
 
-/// Sends the first character of the text on the modem line, trying the driver up to 100 times. When every try
-/// fails because the caller has hung up, the door ends as for a lost carrier; when every try
-/// fails with the carrier still there, it ends through the debug log with "Error Writing
-/// Character to Com Port.  ".
+/// Sends the first character of the text on the modem line, trying the driver up to 100 times.
+/// (A send the driver gave up on stays given up, a carrier lost with it: after the first try
+/// that fails, the others fail the same way.) When the tries fail because the caller has hung
+/// up, the door ends as for a lost carrier; when they fail with the carrier still there, it ends
+/// through the debug log with "Error Writing Character to Com Port.  ".
 void sendCharToModem(std::string_view text);
 
 /// The bell character to the caller; never sounded locally.

@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "platform/stop_win32.h"
+#include "platform/system_text_win32.h"
 #include "platform/write_all_win32.h"
 
 namespace vk::platform::filesys {

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "platform/system_text_win32.h"
 #include "platform/write_all_win32.h"
 
 namespace vk::platform {

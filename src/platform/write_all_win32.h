@@ -3,7 +3,6 @@
 
 #include <windows.h>
 
-#include <string>
 #include <string_view>
 
 namespace vk::platform {
@@ -11,12 +10,5 @@ namespace vk::platform {
 /// Writes all of `bytes` to `handle` from where it stands: 0 when all went, else the system's
 /// error code (ERROR_DISK_FULL for a write that took nothing). For handles that block.
 DWORD writeAll(HANDLE handle, std::string_view bytes);
-
-/// The system's words for an error code, without the line end.
-std::string systemMessage(DWORD error);
-
-/// A name in the program's code page as the system's wide characters, and back.
-std::wstring wideName(const std::string& name);
-std::string narrowName(const std::wstring& name);
 
 }  // namespace vk::platform

@@ -276,11 +276,15 @@ HandleLook descriptorKind(int fd) {
     getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &len);
     sockaddr_storage peer{};
     len = sizeof peer;
-    look.kind = type != SOCK_STREAM                                                  ? HandleKind::datagramSocket
-                : listening                                                          ? HandleKind::listeningSocket
-                : getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0     ? HandleKind::unconnectedSocket
-                : isTcpSocket(fd)                                                    ? HandleKind::connectedTcpSocket
-                                                                                     : HandleKind::connectedStreamSocket;
+    if (type != SOCK_STREAM) {
+      look.kind = HandleKind::datagramSocket;
+    } else if (listening) {
+      look.kind = HandleKind::listeningSocket;
+    } else if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &len) != 0) {
+      look.kind = HandleKind::unconnectedSocket;
+    } else {
+      look.kind = isTcpSocket(fd) ? HandleKind::connectedTcpSocket : HandleKind::connectedStreamSocket;
+    }
     return look;
   }
   if (isatty(fd)) {

@@ -13,6 +13,7 @@
 #include "platform/line/line_state_win32.h"
 #include "platform/stop.h"
 #include "platform/stop_win32.h"
+#include "platform/system_text_win32.h"
 #include "platform/write_all_win32.h"
 
 namespace vk::platform {
