@@ -53,7 +53,7 @@ test-sanitize:
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  tools/run-tests build-sanitize
 
-# A fresh play folder under build/ from the screens and the sample character; the sources in
+# A fresh play folder under build/ from the screens and the example node's character; the sources in
 # the repository are never touched. Afterwards the reward total, when the duel was played.
 play: build
 	@tools/play build/vkarena build/play
@@ -61,8 +61,8 @@ play: build
 bench: build-tests
 	build/bench_idle_wait 10
 	build/bench_door_wait build/link_probe 10 50
-	build/bench_door_figures build/vkarena build/bench_echo_line screens sample 10
-	build/bench_line_kinds build/vkarena build/bench_echo_line screens sample 10
+	build/bench_door_figures build/vkarena build/bench_echo_line screens examples 10
+	build/bench_line_kinds build/vkarena build/bench_echo_line screens examples 10
 	build/bench_wake_ways 2000
 	build/bench_write_back build 10
 
@@ -113,7 +113,7 @@ deb-check: deb
 	@FORCE="$(FORCE)" tools/deb-check build-deb
 
 # [SECTION] Windows: cross-built with mingw-w64 (cmake/toolchain-mingw64.cmake and -mingw32),
-# tested under Wine (README.md, "Windows").
+# tested under Wine (README.md, "Testing").
 WINDOWS_ARCHS ?= 64 32
 windows:
 	@tools/ensure-packages windows

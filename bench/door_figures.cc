@@ -10,7 +10,7 @@
 //     against their goals (364 kB and 120 kB), with the size of the binary;
 //   - the time to show a 100 KB screen file on the line and on the local screen.
 //
-//   build/bench_door_figures build/vkarena build/bench_echo_line screens sample [seconds]
+//   build/bench_door_figures build/vkarena build/bench_echo_line screens examples [seconds]
 #include <elf.h>
 #include <fcntl.h>
 #include <poll.h>

@@ -10,7 +10,7 @@
 // The goal for a key: the door's median within 1.05 times the echo's, its 99th percentile within
 // 1.10 times; each line says whether it was met.
 //
-//   build/bench_line_kinds build/vkarena build/bench_echo_line screens sample [seconds]
+//   build/bench_line_kinds build/vkarena build/bench_echo_line screens examples [seconds]
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>

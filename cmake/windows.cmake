@@ -79,7 +79,7 @@ target_link_libraries(vkarena_tests PRIVATE vkcore GTest::gtest GTest::gtest_mai
 set(VK_SHARED_TESTDATA "" CACHE PATH "shared test data (a directory with ansi-art/), or empty for none")
 target_compile_definitions(vkarena_tests PRIVATE VK_SHARED_TESTDATA="${VK_SHARED_TESTDATA}"
                            VK_SCREENS_DIR="${CMAKE_SOURCE_DIR}/screens"
-                           VK_SAMPLE_DIR="${CMAKE_SOURCE_DIR}/sample")
+                           VK_SAMPLE_DIR="${CMAKE_SOURCE_DIR}/examples")
 gtest_discover_tests(vkarena_tests DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 60)
 
 # A BBS of the tests' own for the end-to-end test (tests/windows_e2e_test.sh): it hands a

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The example node directory (examples/) is one a sysop can copy and play in at once: each drop
 # file has the lines and line ends a BBS package writes, the self-check says a visit would start,
-# a visit on a pseudo-terminal shows the screens and writes the record back, node.dat and the
-# record are the sample's, and Synchronet's installer entry starts the door by its full path.
+# a visit on a pseudo-terminal shows the screens and writes the record back, and Synchronet's
+# installer entry starts the door by its full path.
 #
 #   tests/examples_test.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
@@ -92,10 +92,6 @@ apart = subprocess.run([door, "--check", "--stdio", "DOOR.SYS"], cwd=node, stdin
 want = b"\nline         standard input: a device that is no terminal; standard output: a pipe\n"
 assert want in apart, apart.decode(errors="replace")
 PY
-
-for f in node.dat node3.def; do
-  cmp -s "$examples/$f" "$src/sample/$f" || fail "examples/$f is not sample/$f"
-done
 
 # Synchronet's installer entry: the door by its full path, on Intercept I/O, the drop file %f,
 # one node directory for each node, and a command line Synchronet's installer takes (63 at most).
