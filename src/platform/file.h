@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/open_mode.h"
+
 namespace vk::platform {
 
 namespace filesys {
@@ -23,13 +25,6 @@ struct Opened;
 /// (or several that differ only in case), the name comes back as given, so that a new file is
 /// created with the name the door asked for.
 std::string resolveDosName(std::string_view name);
-
-enum class OpenMode {
-  read,       // existing file, read only
-  write,      // created, or emptied when it exists
-  append,     // created when missing, written at its end
-  readWrite,  // created when missing, left as it is otherwise
-};
 
 /// An open file. Reading and writing are buffered; nothing of the door reads and writes the same
 /// file at once. Every open file is known to `closeAllFiles`, which the door's exit uses.

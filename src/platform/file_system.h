@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/file.h"
+#include "platform/open_mode.h"
 
 namespace vk::platform::filesys {
 

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "platform/system_text_win32.h"
-#include "platform/write_all_win32.h"
 
 namespace vk::platform {
 
