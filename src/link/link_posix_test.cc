@@ -260,6 +260,7 @@ struct DoorRun {
   TempDir dir;
   vk::testing::PtyPair line;
   vk::testing::PtyChild door;
+  termios lineAtStart{};  // the line's settings as the door found them
   explicit DoorRun(const std::string& scenario, bool cookedLine = false,
                    const std::vector<std::string>& environment = {}) {
     line.linkAs("COM2");
@@ -270,6 +271,7 @@ struct DoorRun {
       t.c_iflag |= ICRNL;
       tcsetattr(line.lineSideFd(), TCSANOW, &t);
     }
+    tcgetattr(line.lineSideFd(), &lineAtStart);
     vk::testing::SpawnLimits limits;
     limits.environment = environment;
     door = vk::testing::spawnOnPty({VK_LINK_PROBE, scenario}, dir.path(), 25, 80, "", limits);
@@ -415,8 +417,7 @@ TEST(StopSignals, EndTheDoorAndRestoreTheLine) {
     // The line as a BBS might leave it: cooked, with echo. The door takes it raw and must give
     // it back as it found it.
     DoorRun run("pause", /*cookedLine=*/true);
-    termios before{};
-    tcgetattr(run.line.lineSideFd(), &before);
+    const termios& before = run.lineAtStart;
     run.line.receiveExactly(54, 5000);
     termios during{};
     tcgetattr(run.line.lineSideFd(), &during);
