@@ -484,6 +484,19 @@ def wait_screen(session, text, seconds=15):
         time.sleep(0.1)
     return None
 
+# The screen once the door has stopped drawing on it: the same in two looks a moment apart (a
+# door under Wine on a busy machine may take a while with a screen).
+def settled(session, seconds=10):
+    end = time.time() + seconds
+    shown = screen_of(session)
+    while time.time() < end:
+        time.sleep(0.3)
+        again = screen_of(session)
+        if again == shown:
+            return shown
+        shown = again
+    return shown
+
 def start_local(windows, session, columns, rows):
     node = os.path.join(work, "local-" + session)
     door = " ".join(wine + [os.path.join(build, "vkarena.exe")]) if windows else linux_door
@@ -494,15 +507,13 @@ def local_game(windows):
     session = "windows" if windows else "linux"
     start_local(windows, session, 80, 25)
     shots = {}
-    shots["first"] = wait_screen(session, "Press A Key")
+    shots["first"] = wait_screen(session, "Press A Key") and settled(session)
     subprocess.run(tmux + ["send-keys", "-t", session, " "])
-    shots["arena"] = wait_screen(session, "Your life")
-    time.sleep(0.5)
-    shots["arena"] = screen_of(session)
+    shots["arena"] = wait_screen(session, "Your life") and settled(session)
     for _ in range(2):
         subprocess.run(tmux + ["send-keys", "-t", session, "Left"])
         time.sleep(0.4)
-    shots["moved"] = screen_of(session)
+    shots["moved"] = settled(session)
     subprocess.run(tmux + ["send-keys", "-t", session, "C-c"])
     shots["end"] = wait_screen(session, "EXIT=", 10)
     return shots
@@ -515,9 +526,7 @@ def rows(shot):
 # nothing beside or below it, and Ctrl-C ends the door with status 0.
 def other_size():
     start_local(True, "other", 100, 30)
-    first = wait_screen("other", "Press A Key")
-    time.sleep(0.5)
-    first = first and screen_of("other")
+    first = wait_screen("other", "Press A Key") and settled("other")
     subprocess.run(tmux + ["send-keys", "-t", "other", "C-c"])
     return first, wait_screen("other", "EXIT=", 10)
 
