@@ -137,4 +137,27 @@ void appendCp437AsUtf8(uint8_t byte, std::string& out) {
   out += utf8(cp437ToUnicode(byte));
 }
 
+std::string visibleText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    auto byte = static_cast<uint8_t>(text[at]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += static_cast<char>(byte);
+      ++at;
+      continue;
+    }
+    char32_t glyph = kNoGlyph;
+    size_t used = byte >= 0x80 ? decodeUtf8(text.substr(at), true, glyph) : 0;
+    if (used > 1 && glyph != kNoGlyph && !(glyph >= 0x80 && glyph <= 0x9F)) {
+      out.append(text.substr(at, used));
+      at += used;
+      continue;
+    }
+    out += utf8(cp437ToUnicode(byte));
+    ++at;
+  }
+  return out;
+}
+
 }  // namespace vk::common

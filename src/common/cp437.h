@@ -39,6 +39,13 @@ class Utf8ToCp437 {
   std::string held_;  // the start of a character whose rest has not come yet
 };
 
+/// A text for the sysop's terminal that no byte of can act on it: what is UTF-8 (a path, the
+/// system's words) stays as it is, but a control (bytes below 32, 127, and the C1 controls
+/// U+0080 to U+009F) becomes its code page 437 picture glyph, and a byte that is no UTF-8 (a
+/// drop file's code page 437) the character code page 437 shows for it. Byte 0 shows as a
+/// blank, and what follows it stays.
+std::string visibleText(std::string_view text);
+
 /// `byte` as a caller's UTF-8 terminal must get it to show what code page 437 shows: ESC, BS, CR,
 /// LF and BEL stay controls, the other bytes below 32 become their picture glyphs, bytes above
 /// 127 their characters; the rest of ASCII stays as it is.

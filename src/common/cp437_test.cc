@@ -80,5 +80,23 @@ TEST(Cp437, ToAndFromACallersUtf8) {
   }
 }
 
+// What reaches the sysop's terminal: UTF-8 as it is, every control as its picture, a byte that
+// is no UTF-8 as code page 437 shows it.
+TEST(VisibleText, NothingActsOnTheTerminal) {
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {"plain /srv/bbs/node1", "plain /srv/bbs/node1"},
+      {"/home/\xD0\x96\xD0\xB0", "/home/\xD0\x96\xD0\xB0"},     // a UTF-8 path: Жа
+      {"\x1b[2J", "\xE2\x86\x90[2J"},                              // ESC: ←
+      {"\x07\x08\x7f", "\xE2\x80\xA2\xE2\x97\x98\xE2\x8C\x82"},  // BEL, BS, DEL: • ◘ ⌂
+      {"\x9b" "31m", "\xC2\xA2" "31m"},                             // a lone C1 CSI: ¢
+      {"\xC2\x9B" "x", "\xE2\x94\xAC\xC2\xA2" "x"},             // CSI in UTF-8: ┬¢
+      {std::string("a\0b", 3), "a b"},                              // a NUL: a blank, and on
+      {"\x82t\x82", "\xC3\xA9t\xC3\xA9"},                        // code page 437: été
+  };
+  for (const auto& c : cases) EXPECT_EQ(visibleText(c.text), c.shown) << c.text;
+}
+
 }  // namespace
 }  // namespace vk::common

@@ -1,10 +1,12 @@
 #include "game/self_check.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "caller/door_info.h"
 #include "caller/drop_file.h"
+#include "common/cp437.h"
 #include "common/failure.h"
 #include "common/text.h"
 #include "game/character_record.h"
@@ -21,8 +23,13 @@ using caller::doorInfo;
 namespace {
 
 // The report's lines: a label in a column of its own, then what was found.
+// What comes from a file or the BBS (a caller's alias, a line of a drop file) shows as it
+// stands, its controls as their pictures: nothing of it acts on the sysop's terminal.
 void report(const char* label, const std::string& text) {
-  std::printf("%-12s %s\n", label, text.c_str());
+  std::string line = label;
+  line.resize(std::max<size_t>(line.size(), 12), ' ');
+  line += " " + common::visibleText(text) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stdout);
 }
 
 // The first thing found that would keep a visit from starting.
@@ -159,7 +166,7 @@ void checkDebugLog() {
 void runSelfCheck(const DoorOptions& options) {
   blocker.clear();
   std::string dir = platform::currentDirectory();
-  std::printf("vkarena %s: what a visit would meet in %s\n", VK_VERSION, dir.c_str());
+  std::printf("vkarena %s: what a visit would meet in %s\n", VK_VERSION, common::visibleText(dir).c_str());
   caller::DropFileChoice choice = caller::chooseDropFile(options.dropFiles);
   if (checkDropFile(choice)) {
     deriveSettings();

@@ -8,6 +8,7 @@
 #include "caller/drop_file.h"
 #include "caller/drop_file_kinds.h"
 #include "caller/status_line.h"
+#include "common/cp437.h"
 #include "common/failure.h"
 #include "common/number.h"
 #include "common/text.h"
@@ -207,7 +208,7 @@ void runDoor(const std::vector<std::string>& arguments) {
   if (!options.error.empty()) {
     // A set-up that says something the door does not understand never starts a game: the BBS
     // would have the caller wait on a local one.
-    std::fprintf(stderr, "vkarena: %s\n%s", options.error.c_str(), synopsis().c_str());
+    std::fprintf(stderr, "vkarena: %s\n%s", common::visibleText(options.error).c_str(), synopsis().c_str());
     std::exit(0);
   }
   if (options.help || options.version) {
@@ -216,8 +217,8 @@ void runDoor(const std::vector<std::string>& arguments) {
   }
   std::string reason;
   if (!enterNodeDirectory(options, reason)) {
-    std::fprintf(stderr, "vkarena: the node's directory %s cannot be entered (%s)\n", options.dir.c_str(),
-                 reason.c_str());
+    std::fprintf(stderr, "vkarena: the node's directory %s cannot be entered (%s)\n",
+                 common::visibleText(options.dir).c_str(), reason.c_str());
     std::exit(0);
   }
   if (options.check) {

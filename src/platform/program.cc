@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/cp437.h"
+
 namespace vk::platform {
 
 namespace {
@@ -35,7 +37,7 @@ void atProgramEnd(void (*restore)()) {
   if (std::find(list.begin(), list.end(), restore) == list.end()) list.push_back(restore);
 }
 
-void sayAtEnd(std::string line) { lastWord() = std::move(line); }
+void sayAtEnd(std::string line) { lastWord() = common::visibleText(line); }
 
 void endProgram() {
   // A second way in (an exit handler that ends the door again) must not run the restores twice.

@@ -412,6 +412,16 @@ TEST(SysopEndToEnd, TheSelfCheckReportsAndChangesNothing) {
       // (another caller's DOOR.SYS lies here) counts for nothing.
       {"a path through another drop file's name", {"--check", "/srv/x/DOOR.SYS.old/CHAIN.TXT"},
        [](DoorNode&) {}, -1, {"drop file    CHAIN.TXT not found"}, "a visit would not start: CHAIN.TXT not found"},
+      // A caller's alias that would act on a terminal shows as it stands, each control as its
+      // picture, the rest of the report after it.
+      {"an alias of controls", {"--check", "DOOR.SYS"},
+       [](DoorNode& n) {
+         auto lines = vk::testing::doorSysLines();
+         lines[9] = std::string("\x1b[2J\x9b" "31m\x9d" "0;x\x07\x08\x7f" "Al\0ias", 21);
+         writeFile(n.dir.at("DOOR.SYS"), vk::testing::joinLines(lines));
+       },
+       -1, {"drop file    DOOR.SYS: caller \"\u2190[2J\u00a2" "31m\u00a5" "0;x\u2022\u25d8\u2302" "Al ias\", 38400 bit/s"},
+       "a visit would start"},
       {"an empty drop file", {"--check", "door.sys"},
        [](DoorNode& n) { writeFile(n.dir.at("DOOR.SYS"), ""); }, -1,
        {"drop file    DOOR.SYS is empty: a visit takes it as missing, and deletes it"},
@@ -448,6 +458,12 @@ TEST(SysopEndToEnd, TheSelfCheckReportsAndChangesNothing) {
     EXPECT_EQ(run.status, 0) << c.name;
     EXPECT_EQ(run.err, "") << c.name;
     EXPECT_EQ(run.out.rfind("vkarena ", 0), 0u) << c.name << ": " << run.out;
+    // Nothing in it that a terminal would act on.
+    for (char b : run.out) {
+      auto u = static_cast<unsigned char>(b);
+      EXPECT_TRUE(u >= 0x20 || b == '\n') << c.name << ": byte " << static_cast<int>(u);
+    }
+    EXPECT_EQ(run.out.find("\xC2\x9B"), std::string::npos) << c.name;
     for (const std::string& line : c.lines) {
       EXPECT_NE(run.out.find("\n" + line), std::string::npos) << c.name << ": " << line << "\n" << run.out;
     }
