@@ -42,6 +42,8 @@ std::vector<std::string> linesOf(std::string_view file, size_t count) {
     size_t end = i;
     while (end < file.size() && file[end] != '\r' && file[end] != '\n') ++end;
     lines.emplace_back(file.substr(i, std::min<size_t>(end - i, 256)));
+    // A byte-order mark before the first line is none of it.
+    if (lines.size() == 1 && lines[0].starts_with("\xEF\xBB\xBF")) lines[0].erase(0, 3);
     i = end;
     if (i < file.size() && file[i] == '\r') {
       ++i;
@@ -102,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vk::caller::DropFileContents want;
   bool noAlias = false;
   if (file.empty()) {
-    failure = vk::FailureKind::dropFileMissing;
+    failure = vk::FailureKind::dropFileEmpty;
   } else if (l.size() < 11) {
     failure = vk::FailureKind::readPastEnd;
   } else {

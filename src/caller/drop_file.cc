@@ -2,7 +2,6 @@
 
 #include "common/failure.h"
 #include "common/number.h"
-#include "items/files.h"
 #include "platform/file.h"
 
 namespace vk::caller {
@@ -16,10 +15,15 @@ constexpr size_t kLongestDropFileLine = 256;
 std::vector<std::string> readDropFileLines(const DropFileSource& source, int count, int atLeast) {
   const std::string& path = source.path;
   const std::string& name = source.name;
-  if (!(source.lookOnly ? items::fileHasDataLookingOnly(path) : items::fileHasData(path))) {
-    throw Failure(FailureKind::dropFileMissing, name + " not found Error!");
-  }
+  // Only a plain file is a drop file: a FIFO, a device or a directory of that name is none.
+  if (!platform::isPlainFile(path)) throw Failure(FailureKind::dropFileMissing, name + " not found Error!");
+  // One that is there but cannot be read says why (too many open files, no permission).
   platform::File f = platform::File::open(path, platform::OpenMode::read);
+  if (f.length() == 0) {
+    f.close();
+    if (!source.lookOnly) platform::deleteFile(path);
+    throw Failure(FailureKind::dropFileEmpty, name + " not found Error!");
+  }
   std::vector<std::string> lines;
   lines.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i) {
@@ -41,6 +45,9 @@ std::vector<std::string> readDropFileLines(const DropFileSource& source, int cou
         f.skipToEither('\r', '\n');
       }
     }
+    // A byte-order mark before the first line, as some Windows packages write one, is no part
+    // of it.
+    if (i == 0 && line.rfind("\xEF\xBB\xBF", 0) == 0) line.erase(0, 3);
     lines.push_back(std::move(line));
   }
   f.close();

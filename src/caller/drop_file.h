@@ -19,10 +19,12 @@ struct DropFileSource {
 
 /// The first `count` lines of the drop file (found whatever its case). A line ends at a CR, with
 /// the LF after it skipped, or at a lone LF, as drop files written on Linux end their lines; the
-/// last line may also end at the end of the file. A file that is missing or empty (an empty one
-/// is deleted, unless only looked at) raises Failure(dropFileMissing) with "NAME not found
-/// Error!", which the start-up shows and logs as it is; a file shorter than `count` lines raises
-/// Failure(readPastEnd).
+/// last line may also end at the end of the file; a UTF-8 byte-order mark before the first line
+/// is left out. A file that is missing raises Failure(dropFileMissing) with "NAME not found
+/// Error!", which the start-up shows and logs as it is; an empty one is deleted (unless only
+/// looked at) and raises Failure(dropFileEmpty) with the same words; one that is there but
+/// cannot be read raises Failure(fileNotReadable) with the reason; a file shorter than `count`
+/// lines raises Failure(readPastEnd).
 /// With `atLeast` below `count`, a file that ends after line `atLeast` or later reads too: the
 /// lines it has come back, up to `count`.
 std::vector<std::string> readDropFileLines(const DropFileSource& source, int count, int atLeast);

@@ -1,5 +1,7 @@
 #include "caller/drop_file_readers.h"
 
+#include <algorithm>
+
 #include "caller/drop_file.h"
 #include "common/failure.h"
 #include "common/flag.h"
@@ -62,8 +64,10 @@ DropFileContents readChainTxt(const DropFileSource& source) {
 DropFileContents readDoorSys(const DropFileSource& source) {
   DropFileLines l = linesOf(source, 29);
   DropFileContents c;
-  // "COM2:": the port is the fourth character alone, so COM10 reads as port 1.
-  c.comPort = l.line(1).size() >= 4 ? lineNumber16(l.line(1).substr(3, 1)) : 0;
+  // "COM2:", "COM12:": the port is the number after "COM", every digit of it, as a board of more
+  // than nine ports has COM10 and up. COM0: reads as port 0, which the start-up takes as port 2.
+  std::string_view port = l.line(1).size() > 3 ? std::string_view(l.line(1)).substr(3) : "";
+  c.comPort = lineNumber16(port.substr(0, std::min(port.find_first_not_of("0123456789"), port.size())));
   c.connectSpeed = l.read(2, lineNumber32);
   c.nodeNumber = l.read(4, heldLineNumber16);
   c.portSpeed = l.read(5, lineNumber32);

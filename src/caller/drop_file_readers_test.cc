@@ -77,7 +77,11 @@ TEST(DoorSys, LineRules) {
     std::function<void()> expect;  // EXPECTs a field each, which name the field that differs
   } cases[] = {
       {"local caller", 1, "COM0:", [] { EXPECT_EQ(doorInfo.comPort, 0); }},
-      {"COM10 is port 1", 1, "COM10", [] { EXPECT_EQ(doorInfo.comPort, 1); }},
+      {"COM10 is port 10", 1, "COM10:", [] { EXPECT_EQ(doorInfo.comPort, 10); }},
+      {"COM99", 1, "COM99:", [] { EXPECT_EQ(doorInfo.comPort, 99); }},
+      {"COM3 without a colon", 1, "COM3", [] { EXPECT_EQ(doorInfo.comPort, 3); }},
+      {"COM letters", 1, "COMx:", [] { EXPECT_EQ(doorInfo.comPort, 0); }},
+      {"a byte-order mark first", 1, "\xEF\xBB\xBF" "COM2:", [] { EXPECT_EQ(doorInfo.comPort, 2); }},
       {"short line 1", 1, "CO", [] { EXPECT_EQ(doorInfo.comPort, 0); }},
       {"speed 0", 2, "0", [] { EXPECT_EQ(doorInfo.connectSpeed, 0); }},
       {"gr is no ANSI", 20, "gr", [] { EXPECT_EQ(doorInfo.ansiCapable, 0); }},
@@ -251,6 +255,7 @@ TEST(Door32Sys, RealisticFileAndLineRules) {
       {"RIP", 10, "3", [] { EXPECT_EQ(doorInfo.ansiCapable, kTrue); }},
       {"a huge minute count", 9, "32699", [] { EXPECT_EQ(doorInfo.secondsLeft, 32699 * 60); }},
       {"handle -1", 2, "-1", [] { EXPECT_EQ(doorInfo.commHandle, -1); }},
+      {"a byte-order mark first", 1, "\xEF\xBB\xBF" "2", [] { EXPECT_EQ(doorInfo.commType, 2); }},
   };
   for (const auto& c : cases) {
     for (const char* end : {"\r\n", "\n"}) {
@@ -383,7 +388,7 @@ TEST(DropFiles, MissingOrEmptyFileIsReportedNotFound) {
       c.read();
       ADD_FAILURE() << "read without a drop file";
     } catch (const Failure& f) {
-      EXPECT_EQ(f.kind(), FailureKind::dropFileMissing);
+      EXPECT_EQ(f.kind(), c.empty ? FailureKind::dropFileEmpty : FailureKind::dropFileMissing);
       EXPECT_STREQ(f.what(), c.message);
     }
     EXPECT_FALSE(pathExists(c.file));  // the empty one is deleted

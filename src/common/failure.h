@@ -22,7 +22,8 @@ enum class FailureKind {
   fileNotReadable,  // a file that exists but cannot be read
   badArgument,      // a routine was handed a value outside what it accepts
   tooLong,          // a line or an item longer than any the door reads
-  dropFileMissing,  // the drop file is not there, or empty: "NAME not found Error!"
+  dropFileMissing,  // the drop file is not there: "NAME not found Error!"
+  dropFileEmpty,    // the drop file is empty, and was removed: "NAME not found Error!" too
 };
 
 /// A failure raised to the error trap. `what()` is its reason as the sysop reads it: the file

@@ -70,8 +70,8 @@ bool checkDropFile(const caller::DropFileChoice& choice) {
     takeDropFile(choice, /*lookOnly=*/true);
   } catch (const Failure& f) {
     std::string why = f.what();
-    if (f.kind() == FailureKind::dropFileMissing) {
-      bool empty = platform::fileExists(dropFileSourceOf(choice).path);
+    if (f.kind() == FailureKind::dropFileMissing || f.kind() == FailureKind::dropFileEmpty) {
+      bool empty = f.kind() == FailureKind::dropFileEmpty;
       why = name + (empty ? " is empty" : " not found");
       report("drop file", empty ? why + ": a visit takes it as missing, and deletes it" : why);
     } else {

@@ -32,8 +32,10 @@ namespace {
 
 // The directory a drop file named with a path is read from, with --dir; empty: the current one.
 std::string dropFileDirectory;
-// Where the last drop file was looked for, for the reason of one that is not there.
+// Where the last drop file was looked for, and the argument that named it, for the reason of
+// one that is not there.
 std::string dropFileLookedFor;
+std::string dropFileNamedAs;
 
 // The pause prompt's banner: shade and block characters of code page 437 around the words.
 constexpr std::string_view kPauseBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
@@ -56,6 +58,21 @@ void tellCaller() {
   link::sendToModem("\r\nThe arena is closed just now; the sysop has been told.\r\n");
 }
 
+// Writes the debug log, which ends the door. A log that cannot be written is told as well, on
+// the local screen and after the reason on standard error: the failure that ended the door
+// stays the one named first.
+void writeDebugLogAfter(const std::string& reason, bool here) {
+  try {
+    link::writeDebugLog();
+  } catch (const Failure& f) {
+    platform::setColour(12);
+    platform::writeLine(f.what());
+    platform::setColour(7);
+    link::tellSysop(reason + "; and " + f.what(), here);
+  } catch (...) {
+  }
+}
+
 // The reason on the local screen, where it stays after the end, and in the debug log.
 void reportFailure(const std::string& reason) {
   try {
@@ -66,27 +83,32 @@ void reportFailure(const std::string& reason) {
     link::tellSysop(reason);
     tellCaller();
     doorInfo.errorMessage = reason + "  ";
-    link::writeDebugLog();  // ends the door
   } catch (...) {
-    // The log cannot be written: the reason stays on the screen, and the door still ends.
+    // The screen or the line failed: the log is still written, and the door still ends.
   }
+  writeDebugLogAfter(reason, /*here=*/true);
 }
 
-// A drop file that is not there: its own line on the local screen and in the debug log.
-void reportMissingDropFile(const std::string& message) {
-  doorInfo.errorMessage = message;
-  platform::writeLine(message);
+// A drop file that is not there (or was empty, and is removed): its own line on the local
+// screen and in the debug log, and where the sysop can read it, where it was looked for. A drop
+// file named with a path that the door did not read there (no --dir) says so.
+void reportMissingDropFile(const std::string& message, bool empty) {
+  doorInfo.errorMessage = empty ? message + " (empty, and removed)" : message;
+  platform::writeLine(doorInfo.errorMessage);
   // "DOOR.SYS not found Error!": the file named where it was looked for.
   constexpr std::string_view kSuffix = " not found Error!";
   std::string name = message.ends_with(kSuffix) ? message.substr(0, message.size() - kSuffix.size()) : message;
   std::string path = dropFileLookedFor.empty() ? name : dropFileLookedFor;
-  link::tellSysop(path + " not found", /*here=*/path == name);
-  try {
-    link::writeDebugLog();  // ends the door
-  } catch (const Failure& f) {
-    reportFailure(f.what());  // the log cannot be written: that is the failure to report
-  } catch (...) {
+  std::string reason = path + (empty ? " was empty, and is removed" : " not found");
+  bool here = path == name;
+  if (here) reason += (empty ? " (in " : " in ") + platform::currentDirectory() + (empty ? ")" : "");
+  size_t slash = dropFileNamedAs.find_last_of("/\\");
+  if (slash != std::string::npos && dropFileDirectory.empty()) {
+    reason += " (without --dir the door reads the drop file where it runs: for " + dropFileNamedAs +
+              ", start it with --dir " + dropFileNamedAs.substr(0, slash == 0 ? 1 : slash) + ")";
   }
+  link::tellSysop(reason, /*here=*/false);
+  writeDebugLogAfter(reason, /*here=*/false);
 }
 
 }  // namespace
@@ -110,6 +132,7 @@ caller::DropFileSource dropFileSourceOf(const caller::DropFileChoice& choice, bo
 void takeDropFile(const caller::DropFileChoice& choice, bool lookOnly) {
   caller::DropFileSource source = dropFileSourceOf(choice, lookOnly);
   dropFileLookedFor = source.path;
+  dropFileNamedAs = choice.argument;
   caller::DropFileContents says = caller::readDropFile(choice.kind, source);
   caller::fillDoorInfo(says, caller::linkStartFor(choice.kind, says));
 }
@@ -187,8 +210,8 @@ void runUnderErrorTrap(const std::function<void()>& body) {
   try {
     body();
   } catch (const Failure& f) {
-    if (f.kind() == FailureKind::dropFileMissing) {
-      reportMissingDropFile(f.what());
+    if (f.kind() == FailureKind::dropFileMissing || f.kind() == FailureKind::dropFileEmpty) {
+      reportMissingDropFile(f.what(), f.kind() == FailureKind::dropFileEmpty);
     } else {
       reportFailure(f.what());
     }
@@ -207,8 +230,10 @@ void runDoor(const std::vector<std::string>& arguments) {
   static const DoorOptions options = parseOptions(arguments);
   if (!options.error.empty()) {
     // A set-up that says something the door does not understand never starts a game: the BBS
-    // would have the caller wait on a local one.
+    // would have the caller wait on a local one. A BBS that throws standard error away finds the
+    // reason in the node's debug log.
     std::fprintf(stderr, "vkarena: %s\n%s", common::visibleText(options.error).c_str(), synopsis().c_str());
+    link::noteInDebugLog(options.error, options.dir);
     std::exit(0);
   }
   if (options.help || options.version) {
@@ -234,6 +259,10 @@ void runDoor(const std::vector<std::string>& arguments) {
   runUnderErrorTrap([] {
     platform::setCommandLine(options.commandLine);
     caller::DropFileChoice choice = caller::chooseDropFile(options.dropFiles);
+    // The caller's line as far as the options tell it before the drop file is read: where
+    // standard error is the caller's, nothing of the sysop's goes there, about the drop file
+    // neither.
+    chooseLine(choice.kind, options, plan);
     takeDropFile(choice);
     deriveSettings();
     chooseLine(choice.kind, options, plan);

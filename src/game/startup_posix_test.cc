@@ -57,8 +57,8 @@ TEST(ErrorTrap, MissingDropFileEndsThroughTheDebugLog) {
     const char* message;
   } cases[] = {
       {"CHAIN.TXT", false, "CHAIN.TXT not found Error! Date >"},
-      {"DOOR.SYS", true, "DOOR.SYS not found Error! Date >"},
-      {"door32.sys", true, "DOOR32.SYS not found Error! Date >"},
+      {"DOOR.SYS", true, "DOOR.SYS not found Error! (empty, and removed) Date >"},
+      {"door32.sys", true, "DOOR32.SYS not found Error! (empty, and removed) Date >"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
@@ -85,7 +85,8 @@ TEST(ErrorTrap, MissingDropFileEndsThroughTheDebugLog) {
           runUnderErrorTrap([] { takeDropFile(choice); });
         },
         ::testing::ExitedWithCode(0),
-        "^vkarena: " + expected.substr(0, expected.find(" Error!")) + " in /[^\n]*\n$");
+        "^vkarena: " + expected.substr(0, expected.find(" ")) +
+            (c.empty ? " was empty, and is removed \\(in /[^\n]*\\)\n$" : " not found in /[^\n]*\n$"));
     EXPECT_EQ(vk::testing::readFile("DEBUG.MUL").substr(0, std::string(c.message).size()), c.message);
     EXPECT_EQ(vk::testing::readFile("DEBUG.MUL").find("  "), std::string::npos);  // as it stands
     EXPECT_FALSE(pathExists(c.file));  // the empty one is deleted

@@ -8,14 +8,8 @@ using platform::File;
 using platform::OpenMode;
 
 bool fileHasData(std::string_view name) {
-  // Opening for reading and writing creates a missing file, which the length test then finds
-  // empty and deletes again: the BBS convention of clearing away empty drop files.
-  if (auto f = File::tryOpen(name, OpenMode::readWrite)) {
-    bool hasData = f->length() >= 1;
-    f->close();
-    if (!hasData) platform::deleteFile(name);
-    return hasData;
-  }
+  // Looked at, never created: an empty one is cleared away, the BBS convention for empty drop
+  // files.
   auto f = File::tryOpen(name, OpenMode::read);
   if (!f) return false;
   bool hasData = f->length() >= 1;

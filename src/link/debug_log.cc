@@ -28,11 +28,11 @@ void tellSysop(const std::string& reason, bool here) {
   platform::sayAtEnd(line);
 }
 
-void noteInDebugLog(const std::string& message) {
+void noteInDebugLog(const std::string& message, const std::string& directory) {
   std::string line = message + "  " + doorInfo.doorTitle + " Date >" + platform::dateText() + " " +
                      platform::timeText() + "\r\n";
   try {
-    platform::appendToFile("DEBUG.MUL", line);
+    platform::appendToFile(platform::pathInDirectory(directory, "DEBUG.MUL"), line);
   } catch (const Failure&) {
     // The line is lost; what the door goes on with does not depend on it.
   }

@@ -15,10 +15,10 @@ std::string debugLogLine();
 /// With `here` false the reason names its place itself, and the directory is left out.
 void tellSysop(const std::string& reason, bool here = true);
 
-/// Appends `message` to "DEBUG.MUL" as a line of the log's layout (the message, the door title,
-/// the date and time) and goes on: for what the door found and worked round. A log that cannot
-/// be written loses the line.
-void noteInDebugLog(const std::string& message);
+/// Appends `message` to "DEBUG.MUL" (in `directory`; empty: the current one) as a line of the
+/// log's layout (the message, the door title, the date and time) and goes on: for what the door
+/// found and worked round. A log that cannot be written loses the line.
+void noteInDebugLog(const std::string& message, const std::string& directory = "");
 
 /// Closes every file, appends debugLogLine() with CR LF to "DEBUG.MUL" (creating it when
 /// missing) and ends the door. A log that cannot be written raises Failure, which the start-up's

@@ -529,6 +529,13 @@ bool fileExists(std::string_view name) {
   return !path.empty() && filesys::isNonDirectory(path);
 }
 
+bool isPlainFile(std::string_view name) {
+  std::string path = resolveDosName(name);
+  if (path.empty() || path.find('\0') != std::string::npos) return false;
+  filesys::ReplaceTarget t = filesys::replaceTarget(path);
+  return t.exists && t.plainFile;
+}
+
 bool deleteFile(std::string_view name) {
   std::string path = resolveDosName(name);
   return !path.empty() && filesys::removeFile(path);

@@ -158,6 +158,10 @@ bool enterDirectory(const std::string& dir, std::string& reason);
 /// True when an entry of that name exists (resolved as above) and is not a directory.
 bool fileExists(std::string_view name);
 
+/// True when a plain file of that name exists (resolved as above, links followed): not a
+/// directory, a FIFO, a device or a socket.
+bool isPlainFile(std::string_view name);
+
 /// Deletes the file. Returns false when there was none or the system refused.
 bool deleteFile(std::string_view name);
 

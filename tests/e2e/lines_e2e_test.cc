@@ -286,23 +286,36 @@ TEST(LinesEndToEnd, TheLineIsLeftAsTheBbsGaveIt) {
 // With standard output as the line, nothing meant for the sysop reaches it: not the local
 // screen, not a failure's reason, not a word on standard error when that is the line as well.
 TEST(LinesEndToEnd, NothingForTheSysopOnAStandardOutputLine) {
-  DoorNode node(Drop::doorSys, 10);
-  node.via = Via::stdioPty;
-  unlink(node.dir.at("node3.def").c_str());
-  vk::testing::SpawnLimits limits;
-  limits.term = "dumb";
-  int lineSide = ::open(node.line.linePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-  limits.descriptors.push_back({lineSide, 2});
-  node.start(false, limits);
-  close(lineSide);
-  EXPECT_EQ(node.door.wait(3000), 0);
-  node.received += node.line.receive(100);
-  // The caller hears that the call ends, and nothing of why: not even the sysop's line on
-  // standard error, which is the caller's line here.
-  EXPECT_EQ(node.received, "\r\nThe arena is closed just now; the sysop has been told.\r\n");
-  EXPECT_EQ(node.door.output, "");
-  std::string log = vk::testing::readFile(node.dir.at("DEBUG.MUL"));
-  EXPECT_EQ(log.rfind("node3.def not found  VORTEX KEEP ARENA!!! Date >", 0), 0u) << log;
+  struct Case {
+    const char* missing;
+    std::string heard;  // all the caller receives
+    std::string log;    // how the debug log's line begins
+  } cases[] = {
+      // The caller hears that the call ends, and nothing of why.
+      {"node3.def", "\r\nThe arena is closed just now; the sysop has been told.\r\n",
+       "node3.def not found  VORTEX KEEP ARENA!!! Date >"},
+      // Before the drop file is read the door knows the line from its options alone.
+      {"DOOR.SYS", "", "DOOR.SYS not found Error! Date >"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing);
+    DoorNode node(Drop::doorSys, 10);
+    node.via = Via::stdioPty;
+    unlink(node.dir.at(c.missing).c_str());
+    vk::testing::SpawnLimits limits;
+    limits.term = "dumb";
+    int lineSide = ::open(node.line.linePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    limits.descriptors.push_back({lineSide, 2});
+    node.start(false, limits);
+    close(lineSide);
+    EXPECT_EQ(node.door.wait(3000), 0);
+    node.received += node.line.receive(100);
+    // Not even the sysop's line on standard error, which is the caller's line here.
+    EXPECT_EQ(node.received, c.heard);
+    EXPECT_EQ(node.door.output, "");
+    std::string log = vk::testing::readFile(node.dir.at("DEBUG.MUL"));
+    EXPECT_EQ(log.rfind(c.log, 0), 0u) << log;
+  }
 }
 
 // A DOOR32.SYS whose handle is not what its comm type says, or a bridge that is not listening:

@@ -183,8 +183,10 @@ TEST(RecordEndToEnd, AFileSizeLimitNeverKillsTheDoor) {
   node.press(" ");
   EXPECT_EQ(node.door.wait(5000), 0);
   EXPECT_EQ(node.record(), node.recordBefore);
+  // The debug log cannot take the reason either, and says so after it.
   EXPECT_EQ(node.sysopLastWord(), "vkarena: node3.def cannot be written (File too large): the reward of 1000 "
-                                  "was not written (in " + node.dir.path() + ")");
+                                  "was not written; and DEBUG.MUL cannot be written (File too large) (in " +
+                                      node.dir.path() + ")");
   EXPECT_FALSE(vk::testing::pathExists(node.dir.at("DEBUG.MUL")));
   EXPECT_EQ(newVersionsIn(node.dir.path()), std::vector<std::string>());
 }

@@ -2,6 +2,7 @@
 // end, failures say why on the screen and in DEBUG.MUL, a door without a terminal says so, and
 // --help and --version answer without starting a game.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -220,6 +221,51 @@ TEST(SysopEndToEnd, LineFailuresSayWhyUnderTheLine) {
   }
 }
 
+// A drop file the door cannot take says what became of it and where it was looked for; what
+// failed first stays the reason named first, even where the debug log cannot be written after.
+TEST(SysopEndToEnd, ADropFileNotTakenSaysWhereAndWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(DoorNode&, vk::testing::SpawnLimits&, vk::testing::TempDir&)> prepare;
+    std::string word;  // the last word; NODE: the node's directory, ELSEWHERE: where it started
+    std::string log;   // the start of the debug log's line; empty: no log written
+  } cases[] = {
+      {"empty",
+       [](DoorNode& n, vk::testing::SpawnLimits&, vk::testing::TempDir&) { writeFile(n.dir.at("DOOR.SYS"), ""); },
+       "vkarena: DOOR.SYS was empty, and is removed (in NODE)", "DOOR.SYS not found Error! (empty, and removed) Date >"},
+      {"named with a path, started where no log can be written",
+       [](DoorNode& n, vk::testing::SpawnLimits& limits, vk::testing::TempDir& elsewhere) {
+         limits.uid = vk::testing::boundUser();
+         chmod(elsewhere.path().c_str(), 0555);
+         n.startedIn = elsewhere.path();
+         n.dropFileArgument = n.dir.at("DOOR.SYS");
+       },
+       "vkarena: DOOR.SYS not found in ELSEWHERE (without --dir the door reads the drop file where it runs: for "
+       "NODE/DOOR.SYS, start it with --dir NODE); and DEBUG.MUL cannot be written (Permission denied)",
+       ""},
+      {"too few files may be open",
+       [](DoorNode&, vk::testing::SpawnLimits& limits, vk::testing::TempDir&) { limits.openFiles = 5; },
+       "vkarena: DOOR.SYS cannot be read (Too many open files); and DEBUG.MUL cannot be written (Too many open "
+       "files) (in NODE)",
+       ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorNode node(Drop::doorSys, 10);
+    vk::testing::TempDir elsewhere(false);
+    vk::testing::SpawnLimits limits;
+    c.prepare(node, limits, elsewhere);
+    node.start(false, limits);
+    EXPECT_EQ(node.door.wait(3000), 0);
+    std::string word = std::regex_replace(std::regex_replace(c.word, std::regex("NODE"), node.dir.path()),
+                                          std::regex("ELSEWHERE"), elsewhere.path());
+    EXPECT_EQ(node.sysopLastWord(), word);
+    std::string log = readFile(node.dir.at("DEBUG.MUL")) + readFile(elsewhere.at("DEBUG.MUL"));
+    EXPECT_EQ(c.log.empty() ? log : log.substr(0, c.log.size()), c.log) << log;
+    chmod(elsewhere.path().c_str(), 0755);
+  }
+}
+
 // A BBS that counts a prolific caller's downloads past 32767: nothing in the door reads that field,
 // and the visit goes on.
 TEST(SysopEndToEnd, ACountTooLargeForAnUnreadFieldPlaysOn) {
@@ -260,6 +306,7 @@ Captured runWithoutTerminal(const std::vector<std::string>& args, const std::str
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    for (int fd = 3; fd < 1024; ++fd) close(fd);  // the three standard streams, and no more
     if (uid >= 0 && (setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0)) _exit(125);
     if (chdir(dir.c_str()) != 0) _exit(126);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -370,7 +417,10 @@ TEST(SysopEndToEnd, AMistypedSetUpNeverStartsAGame) {
     EXPECT_NE(run.err.find("\nUsage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT]"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "") << c.said;
     EXPECT_EQ(node.line.receive(50), "") << c.said;
-    EXPECT_FALSE(vk::testing::pathExists(node.dir.at("DEBUG.MUL"))) << c.said;
+    // A BBS that throws standard error away finds the reason in the node's debug log.
+    std::string log = vk::testing::readFile(node.dir.at("DEBUG.MUL"));
+    EXPECT_EQ(log.rfind(c.said.substr(std::string("vkarena: ").size()), 0), 0u) << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
   }
   DoorNode node(Drop::doorSys, 10);
   Captured help = runWithoutTerminal({"-h"}, node.dir.path());

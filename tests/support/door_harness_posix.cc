@@ -223,7 +223,7 @@ namespace {
 // The door's line on standard error below its last screen, as many rows as it took: the text
 // and the rows; none when the rows above the cursor hold none.
 std::pair<std::string, int> lastWordOf(const VtScreen& vt) {
-  for (int rows = 1; rows <= 3; ++rows) {
+  for (int rows = 1; rows <= 4; ++rows) {
     std::string first = vt.lineAboveCursorText(rows);
     if (first.rfind("vkarena: ", 0) != 0) continue;
     std::string word;

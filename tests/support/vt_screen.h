@@ -119,11 +119,13 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
                     int columns, const std::string& controllingTty = "");
 
 /// How else a door is started: as another user (to meet permissions as a BBS user does), or
-/// with a limit on the size of the files it writes (a disk that is full).
+/// with a limit on the size of the files it writes (a disk that is full) or on the files it has
+/// open.
 struct SpawnLimits {
   int uid = -1;                // also the group; with `groups` as its supplementary groups
   std::vector<gid_t> groups;
   long fileSizeLimit = -1;
+  long openFiles = -1;  // how many descriptors the program may have open
   std::string term = "xterm-256color";  // the terminal type the program is told
   /// Descriptors of the test that the program gets as these numbers (standard input and output
   /// among them, when a BBS hands the door its line that way).

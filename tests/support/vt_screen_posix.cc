@@ -362,12 +362,24 @@ PtyChild spawnOnPty(const std::vector<std::string>& argv, const std::string& dir
         dup2(from, to);
       }
     }
+    // Nothing else of the test's reaches the program (a runner's log left open across exec):
+    // it holds what a BBS hands a door, and no more.
+    for (int fd = 3; fd < 1024; ++fd) {
+      bool handed = fd == execed[1];
+      for (const auto& d : limits.descriptors) handed = handed || d.second == fd;
+      if (!handed) close(fd);
+    }
     if (limits.fileSizeLimit >= 0) {
       // As a BBS's limits come: a write past them signals the door, which must not die of it.
       signal(SIGXFSZ, SIG_DFL);
       rlimit r{};
       r.rlim_cur = r.rlim_max = static_cast<rlim_t>(limits.fileSizeLimit);
       setrlimit(RLIMIT_FSIZE, &r);
+    }
+    if (limits.openFiles >= 0) {
+      rlimit r{};
+      r.rlim_cur = r.rlim_max = static_cast<rlim_t>(limits.openFiles);
+      setrlimit(RLIMIT_NOFILE, &r);
     }
     if (limits.uid >= 0) {
       if (setgroups(limits.groups.size(), limits.groups.data()) != 0) _exit(124);
