@@ -3,6 +3,8 @@
 // none of the others.
 #pragma once
 
+#include <vector>
+
 namespace vk::platform::extras {
 
 /// The poll events that report a socket's peer shutting its side down (Linux's POLLRDHUP); 0
@@ -20,5 +22,8 @@ long coarseMonotonicMillis();
 /// close-on-exec, never blocking, no controlling terminal), so that not blocking on it leaves the
 /// handed-down description's flags as they were; -1 where the system cannot give one.
 int reopenDescriptor(int fd, int flags);
+
+/// The descriptors open in the process, in ascending order.
+std::vector<int> openDescriptors();
 
 }  // namespace vk::platform::extras

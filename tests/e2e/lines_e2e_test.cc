@@ -330,6 +330,9 @@ TEST(LinesEndToEnd, ALineThatCannotBeOpenedIsNamed) {
     std::string logged;
   } cases[] = {
       {"a closed handle", {"DOOR32.SYS"}, "2", "987", nullptr, "Error Opening Port! descriptor 987 (not an open descriptor)  "},
+      // The door's own by the time it looks (its wake pipe): not the BBS's.
+      {"a handle the BBS never handed down", {"DOOR32.SYS"}, "2", "3", nullptr,
+       "Error Opening Port! descriptor 3 (not handed down by the BBS)  "},
       {"handle -1 without --stdio", {"DOOR32.SYS"}, "2", "-1", nullptr, "Error Opening Port! descriptor -1 (not an open descriptor)  "},
       {"no bridge", {"--connect", "127.0.0.1:1", "DOOR32.SYS"}, "2", "5", nullptr, "Error Opening Port! 127.0.0.1:1 (Connection refused)  "},
       {"a handle that is no number", {"DOOR32.SYS"}, "2", "five", nullptr, "Error Opening Port! descriptor \"five\" (not a number)  "},

@@ -498,6 +498,15 @@ TEST(SysopEndToEnd, TheSelfCheckReportsAndChangesNothing) {
        {"line         descriptor 987: not an open descriptor",
         "screen       ulose.ans: missing; the visit shows \"ulose.ans NOT Found!\" instead"},
        "a visit would not start: the line cannot be opened: descriptor 987: not an open descriptor"},
+      // Open by the time it is looked at, as the door's own: no line the BBS handed down.
+      {"a handle the BBS never handed down", {"--check", "DOOR32.SYS"},
+       [](DoorNode& n) {
+         auto lines = vk::testing::door32Lines();
+         lines[1] = "3";
+         writeFile(n.dir.at("DOOR32.SYS"), vk::testing::joinLines(lines));
+       },
+       -1, {"line         descriptor 3: not handed down by the BBS"},
+       "a visit would not start: the line cannot be opened: descriptor 3: not handed down by the BBS"},
   };
   for (const auto& c : cases) {
     DoorNode node(Drop::doorSys, 10);

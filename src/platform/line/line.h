@@ -50,10 +50,16 @@ struct LineLook {
 };
 LineLook lookAtLine(const LineChoice& choice, int16_t port);
 
+/// Notes the handles the door was started with, before it opens any of its own: a handle a
+/// DOOR32.SYS names that was not among them is none the BBS handed down, whatever the door has
+/// open under that number by then. Until it is called every open handle counts as handed down.
+void noteHandedDownHandles();
+
 /// Why the descriptor a DOOR32.SYS hands down (`choice.handle`, as written `choice.handleText`)
 /// is not what its kind wants, a connected stream socket for a socket, a terminal for a serial
 /// device: what it is instead ("a listening socket", "a pipe", "a plain file", "not an open
-/// descriptor", "not a number"). Empty when it is what it should be.
+/// descriptor", "not handed down by the BBS", "not a number"). Empty when it is what it should
+/// be.
 std::string handleMismatch(const LineChoice& choice);
 /// True when standard input and output are each a terminal or a connected socket: a caller can
 /// be there.

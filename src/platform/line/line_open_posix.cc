@@ -11,9 +11,12 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 #include "platform/file.h"
 #include "platform/line/line_core.h"
@@ -302,10 +305,26 @@ HandleLook descriptorKind(int fd) {
 
 }  // namespace
 
+namespace {
+
+// The descriptors open when the door started; none noted: unknown.
+std::optional<std::vector<int>>& handedDown() {
+  static std::optional<std::vector<int>> open;
+  return open;
+}
+
+}  // namespace
+
+void noteHandedDownHandles() { handedDown() = extras::openDescriptors(); }
+
 std::string handleMismatch(const LineChoice& choice) {
   if (handleIsNoNumber(choice)) return "not a number";
   HandleLook look = descriptorKind(choice.handle);
   if (look.kind == HandleKind::notOpen) return "not an open descriptor";
+  // A number the door has taken for a descriptor of its own since (its wake pipe, a file).
+  if (const auto& open = handedDown(); open && !std::binary_search(open->begin(), open->end(), choice.handle)) {
+    return "not handed down by the BBS";
+  }
   if (choice.kind == LineKind::inheritedSocket) return isConnectedStream(look.kind) ? "" : describe(look);
   if (choice.kind == LineKind::inheritedDevice) return look.kind == HandleKind::terminal ? "" : describe(look);
   return {};
@@ -405,9 +424,11 @@ LineLook lookAtLine(const LineChoice& choice, int16_t port) {
     }
     case LineKind::inheritedDevice:
     case LineKind::inheritedSocket: {
-      std::string kind = describe(descriptorKind(choice.handle));
-      look.what = "descriptor " + std::to_string(choice.handle) + ": " + (kind.empty() ? "not an open descriptor" : kind);
-      look.usable = !kind.empty();
+      // Usable as the visit finds it: open, handed down, and of the kind the comm type names.
+      std::string mismatch = handleMismatch(choice);
+      look.usable = mismatch.empty();
+      look.what = "descriptor " + std::to_string(choice.handle) + ": " +
+                  (look.usable ? describe(descriptorKind(choice.handle)) : mismatch);
       return look;
     }
     case LineKind::standardStreams: {

@@ -456,9 +456,11 @@ LineLook lookAtLine(const LineChoice& choice, int16_t port) {
     }
     case LineKind::inheritedDevice:
     case LineKind::inheritedSocket: {
-      std::string kind = handleText(handleOf(choice.handle));
-      look.what = "handle " + std::to_string(choice.handle) + ": " + (kind.empty() ? "not an open handle" : kind);
-      look.usable = !kind.empty();
+      // Usable as the visit finds it: open, and of the kind the comm type names.
+      std::string mismatch = handleMismatch(choice);
+      look.usable = mismatch.empty();
+      look.what = "handle " + std::to_string(choice.handle) + ": " +
+                  (look.usable ? handleText(handleOf(choice.handle)) : mismatch);
       return look;
     }
     case LineKind::standardStreams: {
@@ -474,6 +476,10 @@ LineLook lookAtLine(const LineChoice& choice, int16_t port) {
   }
   return look;
 }
+
+// Windows numbers handles of its own choosing, in steps of four, and the door opens none before
+// the line that a BBS could have meant: there is nothing to note.
+void noteHandedDownHandles() {}
 
 std::string handleMismatch(const LineChoice& choice) {
   if (handleIsNoNumber(choice)) return "not a number";
