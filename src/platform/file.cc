@@ -362,8 +362,9 @@ filesys::ReplaceTarget replacementOf(std::string_view name) {
 void checkReplaceable(std::string_view name) {
   filesys::ReplaceTarget t = replacementOf(name);
   std::string reason;
-  bool writable = (t.exists && filesys::writableInPlace(t, reason)) ||
-                  (!(t.exists && t.links > 1) && filesys::replaceableInOneStep(t));
+  // As the change will find it: a file there is one the door's user may write, a new one one
+  // its directory takes.
+  bool writable = t.exists ? filesys::writableInPlace(t, reason) : filesys::replaceableInOneStep(t);
   if (!writable) {
     if (!t.exists && reason.empty()) reason = "its directory takes no new file";
     throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(reason));
@@ -481,6 +482,12 @@ void changeWholeFile(std::string_view name, const std::function<std::string()>& 
     if (lock >= 0) {
       t = filesys::replaceTarget(t.path);  // the file as it stands now, the one locked
       if (!t.plainFile) throw Failure(FailureKind::fileNotWritable, std::string(name) + " is not a plain file");
+    }
+    // A file the door's user may not write (its mode, a read-only or immutable mark) is not
+    // written, not even by putting a new version in its place, which the directory alone would
+    // let through.
+    if (std::string reason; t.exists && !filesys::writableInPlace(t, reason)) {
+      throw Failure(FailureKind::fileNotWritable, std::string(name) + " cannot be written" + because(reason));
     }
     std::string text = newText();
     filesys::clearLeftovers(t);

@@ -98,8 +98,10 @@ class File {
 /// other hard links, or cannot be done in its directory, the file is rewritten in place: the
 /// whole text at once, then cut to its length, then synced. Leftover new versions of earlier
 /// runs (a door killed while writing) are cleared first. Raises Failure(fileNotWritable) with the
-/// reason when the file cannot be written either way, Failure(badFileName) for a name that is no
-/// file name; the old contents are left as they were then.
+/// reason when the file cannot be written either way, or is one that the door's user may not
+/// write (opening it for writing is refused: its mode, a read-only or immutable mark), the same
+/// rule on every system; Failure(badFileName) for a name that is no file name; the old contents
+/// are left as they were then.
 void replaceWholeFile(std::string_view name, std::string_view text);
 
 /// What a door looks after while another holds the lock of a file it changes: called every few
@@ -121,10 +123,11 @@ constexpr long kLockWaitMillis = 30000;
 void updateWholeFile(std::string_view name, const std::function<std::string()>& newText,
                      const LockWait& whileLocked = {}, long maxWaitMillis = kLockWaitMillis);
 
-/// Raises as replaceWholeFile would when the file `name` could not be replaced now, neither in
-/// one step nor in place, or not be locked: Failure(fileNotWritable) with the reason,
-/// Failure(badFileName). Changes nothing of the file (a file that can be written in place is only opened for writing and
-/// closed); lets a door find out before it promises a change that it cannot keep.
+/// Raises as replaceWholeFile would when the file `name` could not be replaced now: one that is
+/// there may not be written by the door's user or not be locked, a new one not be made in its
+/// directory: Failure(fileNotWritable) with the reason, Failure(badFileName). Changes nothing of
+/// the file (it is only opened for writing and closed); lets a door find out before it promises
+/// a change that it cannot keep.
 void checkReplaceable(std::string_view name);
 
 /// Appends `text` to the file `name` (resolved as above), creating it when missing. Raises

@@ -1,7 +1,10 @@
 // The door under faults: callers who hang up at any moment, a door killed while it writes the
 // record, a disk that is full or a directory it may not write, and stop signals.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -172,6 +175,19 @@ TEST(FaultsEndToEnd, KilledWhileWritingTheRecord) {
               newSeen);
 }
 
+// Marks the file immutable (or takes the mark away): false where the file system has no such
+// mark or the test may not set it.
+bool markImmutable(const std::string& path, bool on) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+  flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+  done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+  close(fd);
+  return done;
+}
+
 TEST(FaultsEndToEnd, FullDiskOrReadOnlyDirectory) {
   struct Case {
     const char* name;
@@ -179,13 +195,20 @@ TEST(FaultsEndToEnd, FullDiskOrReadOnlyDirectory) {
     bool recordWritable;  // the record itself may be written by the door's user
     long fileSizeLimit;
     bool parentGamesGroup = false;  // the record and its directory belong to the parent game
+    // The record alone may not be written, in a directory the door may write: by its mode, or
+    // marked immutable (which binds root too).
+    bool readOnlyRecord = false;
+    bool immutableRecord = false;
   } cases[] = {{"read-only directory", true, false, -1},
                {"read-only directory, writable record", true, true, -1},
                {"full disk", false, false, 100},
-               {"the parent game's record, the door in its group", false, true, -1, true}};
+               {"the parent game's record, the door in its group", false, true, -1, true},
+               {"a read-only record", false, false, -1, false, true},
+               {"an immutable record", false, false, -1, false, false, true}};
   for (const auto& c : cases) {
-    if (c.parentGamesGroup && geteuid() != 0) {
-      std::printf("%s: left out, it needs root to give the record to the parent game's user\n", c.name);
+    if ((c.parentGamesGroup || c.immutableRecord) && geteuid() != 0) {
+      std::printf("%s: left out, it needs root to %s\n", c.name,
+                  c.parentGamesGroup ? "give the record to the parent game's user" : "mark the record immutable");
       continue;
     }
     DoorNode node(Drop::doorSys, -1, 3000, false);
@@ -208,19 +231,35 @@ TEST(FaultsEndToEnd, FullDiskOrReadOnlyDirectory) {
       (void)!chown(node.dir.at("node3.def").c_str(), kGame, kGame);
       chmod(node.dir.at("node3.def").c_str(), 0664);
     }
+    if (c.readOnlyRecord) {
+      limits.uid = vk::testing::boundUser();
+      chmod(node.line.linePath().c_str(), 0666);
+      chmod(node.dir.path().c_str(), 0777);
+      chmod(node.dir.at("node3.def").c_str(), 0444);
+      // The door's user's own record, which a new version in its place would otherwise keep
+      // as it was in all but its mode.
+      if (limits.uid >= 0) (void)!chown(node.dir.at("node3.def").c_str(), limits.uid, limits.uid);
+    }
+    if (c.immutableRecord && !markImmutable(node.dir.at("node3.def"), true)) {
+      std::printf("%s: left out, the file system here marks no file immutable\n", c.name);
+      continue;
+    }
     node.start(false, limits);
-    if (c.readOnly && !c.recordWritable) {
+    bool refused = (c.readOnly && !c.recordWritable) || c.readOnlyRecord || c.immutableRecord;
+    if (refused) {
       // A record the door cannot write back: the door says so before the duel and promises
       // nothing.
-      EXPECT_FALSE(node.enterArena()) << c.name;
-      EXPECT_EQ(node.door.wait(), 0) << c.name;
+      EXPECT_EQ(node.door.wait(5000), 0) << c.name;
+      node.received += node.line.receive(100);
       auto sysop = node.sysopScreen();
       bool told = false;
+      std::string reason = c.immutableRecord ? "Operation not permitted" : "Permission denied";
       for (int r = 1; r <= 25; ++r) {
-        told |= sysop->rowText(r).find("node3.def cannot be written (Permission denied)") != std::string::npos;
+        told |= sysop->rowText(r).find("node3.def cannot be written (" + reason + ")") != std::string::npos;
       }
       EXPECT_TRUE(told) << c.name;
       EXPECT_EQ(node.received.find("glory"), std::string::npos) << c.name;
+      if (c.immutableRecord) markImmutable(node.dir.at("node3.def"), false);
       EXPECT_EQ(node.record(), node.recordBefore) << c.name;
       chmod(node.dir.path().c_str(), 0755);
       continue;
