@@ -124,6 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       want.userName = noAlias ? l[5] : l[6];
       want.securityLevel = held16(l[7]);
       want.secondsLeft = static_cast<int32_t>(*seconds);
+      want.secondsLeftText = l[8];
       want.ansiCapable = *ansi >= 1 ? vk::kTrue : vk::kFalse;
       want.nodeNumber = held16(l[10]);
     }

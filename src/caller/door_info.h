@@ -36,6 +36,7 @@ class FixedText {
 struct DoorInfo {
   // [Caller] from the drop file, or the local-mode defaults of the start-up
   int32_t secondsLeft = 0;      // time allowance for this visit, seconds; shown, never enforced
+  std::string secondsLeftText;  // its drop-file line as written, for the self-check
   FixedText<30> userName;       // the caller's name for the status line
   FixedText<40> userRealName;   // full name (CHAIN.TXT, DOOR.SYS); nothing shows it
   int16_t securityLevel = 0;    // nothing reads it

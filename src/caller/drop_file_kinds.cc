@@ -133,6 +133,7 @@ LinkStart linkStartFor(DropFileKind kind, const DropFileContents& says) {
 void fillDoorInfo(const DropFileContents& says, const LinkStart& start) {
   DoorInfo& d = doorInfo;
   d.secondsLeft = says.secondsLeft;
+  d.secondsLeftText = says.secondsLeftText;
   // A text field the drop file has no line for stays as it was never stored.
   if (says.userName) d.userName = *says.userName;
   if (says.userRealName) d.userRealName = *says.userRealName;

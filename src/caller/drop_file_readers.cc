@@ -51,6 +51,7 @@ DropFileContents readChainTxt(const DropFileSource& source) {
   c.ansiCapable = l.read(14, lineNumber16);  // stored as it stands: 1 is true as well
   c.secondsLeft =
       l.read(16, [](std::string_view t) { return common::wholePartToInt32(common::numberValue(t)); });
+  c.secondsLeftText = l.line(16);
   c.connectSpeed = l.read(20, lineNumber32);  // "KB" or 0 for a caller at the console
   c.comPort = l.read(21, lineNumber16);
   c.bbsName = l.line(22);
@@ -75,6 +76,7 @@ DropFileContents readDoorSys(const DropFileSource& source) {
   c.userRealName = l.line(10);
   c.securityLevel = l.read(15, heldLineNumber16);
   c.secondsLeft = l.read(18, lineNumber32);
+  c.secondsLeftText = l.line(18);
   if (l.line(20) == "GR") c.ansiCapable = kTrue;
   c.uploads = l.read(28, heldLineNumber16);
   c.downloads = l.read(29, heldLineNumber16);
@@ -102,6 +104,7 @@ DropFileContents readDorinfo(const DropFileSource& source) {
   c.ansiCapable = l.read(10, lineNumber16) != 0 ? kTrue : kFalse;
   c.securityLevel = l.read(11, heldLineNumber16);
   c.secondsLeft = l.read(12, wholeMinutesAsSeconds);
+  c.secondsLeftText = l.line(12);
   return c;
 }
 
@@ -118,6 +121,7 @@ DropFileContents readDoor32Sys(const DropFileSource& source) {
   c.userName = noAlias ? l.line(6) : l.line(7);
   c.securityLevel = l.read(8, heldLineNumber16);
   c.secondsLeft = l.read(9, wholeMinutesAsSeconds);
+  c.secondsLeftText = l.line(9);
   c.ansiCapable = l.read(10, lineNumber16) >= 1 ? kTrue : kFalse;
   c.nodeNumber = l.read(11, heldLineNumber16);
   return c;

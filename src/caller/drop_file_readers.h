@@ -18,6 +18,7 @@ namespace vk::caller {
 struct DropFileContents {
   // [Caller]
   int32_t secondsLeft = 0;                  // time allowance for this visit, seconds
+  std::string secondsLeftText;              // its line as written, for the self-check
   std::optional<std::string> userName;      // the caller's name for the status line
   std::optional<std::string> userRealName;  // full name
   int16_t securityLevel = 0;

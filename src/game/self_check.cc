@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "game/character_record.h"
 #include "link/link.h"
+#include "platform/console/console.h"
 #include "platform/file.h"
 #include "platform/line/line.h"
 #include "platform/program.h"
@@ -44,12 +45,28 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(0, end == std::string_view::npos ? 0 : end + 1));
 }
 
+// The caller's time as the visit takes it, and the line as written where that is no plain
+// whole number ("1e9" reads as 1: the number stops at the "e").
+std::string timeText() {
+  int32_t seconds = doorInfo.secondsLeft;
+  std::string text = seconds > 0 && seconds < 60 ? std::to_string(seconds) + (seconds == 1 ? " second" : " seconds")
+                     : seconds / 60 == 1          ? std::string("1 minute")
+                                                  : std::to_string(seconds / 60) + " minutes";
+  std::string written = trimmed(doorInfo.secondsLeftText);
+  written.erase(0, written.find_first_not_of(' '));
+  size_t digits = written.rfind('-', 0) == 0 ? 1 : 0;
+  bool plain = written.size() > digits && written.find_first_not_of("0123456789", digits) == std::string::npos;
+  if (!written.empty() && !plain) text += " (written \"" + written + "\")";
+  return text;
+}
+
 // What the drop file says of the caller and the line.
 std::string callerText(caller::DropFileKind kind) {
   std::string text = "caller \"" + trimmed(doorInfo.userName.view()) + "\", ";
-  text += doorInfo.connectSpeed == 0 ? std::string("at the console")
-                                     : std::to_string(doorInfo.connectSpeed) + " bit/s";
-  text += ", " + std::to_string(doorInfo.secondsLeft / 60) + " minutes";
+  text += doorInfo.connectSpeed == 0  ? std::string("at the console")
+          : doorInfo.connectSpeed < 0 ? "no speed (" + std::to_string(doorInfo.connectSpeed) + ")"
+                                      : std::to_string(doorInfo.connectSpeed) + " bit/s";
+  text += ", " + timeText();
   if (kind == caller::DropFileKind::door32) {
     text += ", comm type " + std::to_string(doorInfo.commType) + ", handle " +
             std::to_string(doorInfo.commHandle);
@@ -59,11 +76,16 @@ std::string callerText(caller::DropFileKind kind) {
   return text;
 }
 
-bool checkDropFile(const caller::DropFileChoice& choice) {
+bool checkDropFile(const caller::DropFileChoice& choice, const DoorOptions& options) {
   const std::string& name = choice.name;
   if (choice.kind == caller::DropFileKind::none) {
     takeDropFile(choice);
-    report("drop file", "none named: local mode, the sysop plays at this terminal");
+    // With a line of its own the visit plays the caller there, by local mode's name.
+    report("drop file", options.stdio             ? "none named: the caller is on standard input and output (--stdio), "
+                                                    "named as in local mode"
+                        : !options.connect.empty() ? "none named: the caller comes through " + options.connect +
+                                                         " (--connect), named as in local mode"
+                                                   : std::string("none named: local mode, the sysop plays at this terminal"));
     return true;
   }
   try {
@@ -91,7 +113,16 @@ void checkLine(const DoorOptions& options, caller::DropFileKind kind) {
   const platform::LineChoice& line = doorInfo.line;
   if (line.kind == platform::LineKind::serialPort) {
     if (doorInfo.openSpeed == 0) {
-      report("line", "none: the caller sits at the console (local mode)");
+      // The visit ends at once where nobody can play at this terminal.
+      bool cannotShow = false;
+      if (platform::localKeyboardWouldBePresent(cannotShow)) {
+        report("line", "none: the caller sits at the console (local mode)");
+        return;
+      }
+      std::string why = cannotShow ? "local mode, and this terminal cannot show the game"
+                                   : "local mode, and no terminal to play at";
+      report("line", "none: " + why);
+      block(why);
       return;
     }
     if (!link::isAcceptedSpeed(doorInfo.openSpeed)) {
@@ -163,12 +194,20 @@ void checkDebugLog() {
 
 }  // namespace
 
+void reportDirectoryNotEntered(const std::string& dir, const std::string& reason) {
+  std::string why = "the node's directory " + dir + " cannot be entered (" + reason + ")";
+  std::printf("vkarena %s: what a visit would meet in %s\n", VK_VERSION, common::visibleText(dir).c_str());
+  report("directory", why);
+  report("verdict", "a visit would not start: " + why);
+  std::fflush(stdout);
+}
+
 void runSelfCheck(const DoorOptions& options) {
   blocker.clear();
   std::string dir = platform::currentDirectory();
   std::printf("vkarena %s: what a visit would meet in %s\n", VK_VERSION, common::visibleText(dir).c_str());
   caller::DropFileChoice choice = caller::chooseDropFile(options.dropFiles);
-  if (checkDropFile(choice)) {
+  if (checkDropFile(choice, options)) {
     deriveSettings();
     checkLine(options, choice.kind);
   }

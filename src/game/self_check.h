@@ -13,4 +13,8 @@ namespace vk::game {
 /// would start. Returns once the report is written.
 void runSelfCheck(const DoorOptions& options);
 
+/// The report when the node's directory `dir` cannot be entered (`reason`): nothing else is
+/// looked at, and the verdict says why a visit would not start.
+void reportDirectoryNotEntered(const std::string& dir, const std::string& reason);
+
 }  // namespace vk::game

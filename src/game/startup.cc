@@ -242,6 +242,10 @@ void runDoor(const std::vector<std::string>& arguments) {
   }
   std::string reason;
   if (!enterNodeDirectory(options, reason)) {
+    if (options.check) {
+      reportDirectoryNotEntered(options.dir, reason);
+      std::exit(0);
+    }
     std::fprintf(stderr, "vkarena: the node's directory %s cannot be entered (%s)\n",
                  common::visibleText(options.dir).c_str(), reason.c_str());
     std::exit(0);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <regex>
 #include <string>
@@ -229,6 +230,7 @@ TEST(SysopEndToEnd, ADropFileNotTakenSaysWhereAndWhy) {
     std::function<void(DoorNode&, vk::testing::SpawnLimits&, vk::testing::TempDir&)> prepare;
     std::string word;  // the last word; NODE: the node's directory, ELSEWHERE: where it started
     std::string log;   // the start of the debug log's line; empty: no log written
+    bool shortOfFiles = false;  // the door runs out of files, and so would the sanitizers' checks
   } cases[] = {
       {"empty",
        [](DoorNode& n, vk::testing::SpawnLimits&, vk::testing::TempDir&) { writeFile(n.dir.at("DOOR.SYS"), ""); },
@@ -247,10 +249,14 @@ TEST(SysopEndToEnd, ADropFileNotTakenSaysWhereAndWhy) {
        [](DoorNode&, vk::testing::SpawnLimits& limits, vk::testing::TempDir&) { limits.openFiles = 5; },
        "vkarena: DOOR.SYS cannot be read (Too many open files); and DEBUG.MUL cannot be written (Too many open "
        "files) (in NODE)",
-       ""},
+       "", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.shortOfFiles && VK_DOOR_SANITIZED) {
+      std::printf("[ SKIPPED  ] %s: the sanitizers' own checks need files the case takes away\n", c.name);
+      continue;
+    }
     DoorNode node(Drop::doorSys, 10);
     vk::testing::TempDir elsewhere(false);
     vk::testing::SpawnLimits limits;
@@ -498,6 +504,47 @@ TEST(SysopEndToEnd, TheSelfCheckReportsAndChangesNothing) {
        {"line         descriptor 987: not an open descriptor",
         "screen       ulose.ans: missing; the visit shows \"ulose.ans NOT Found!\" instead"},
        "a visit would not start: the line cannot be opened: descriptor 987: not an open descriptor"},
+      // The door's user's own record, which its mode forbids it to write: not replaced either.
+      {"a read-only record in a directory the door may write", {"--check", "DOOR.SYS"},
+       [](DoorNode& n) {
+         chmod(n.line.linePath().c_str(), 0666);
+         chmod(n.dir.path().c_str(), 0777);
+         chmod(n.dir.at("node3.def").c_str(), 0444);
+         int uid = vk::testing::boundUser();
+         if (uid >= 0) (void)!chown(n.dir.at("node3.def").c_str(), uid, uid);
+       },
+       vk::testing::boundUser(),
+       {"record       node3.def: hit points 10, reward 3000; node3.def cannot be written (Permission denied)"},
+       "a visit would not start: node3.def cannot be written (Permission denied)"},
+      // Where a visit would end at once, or play elsewhere, the check says so too.
+      {"WWIV's local visit, with no terminal", {"--check", "DOOR32.SYS"},
+       [](DoorNode& n) {
+         auto lines = vk::testing::door32Lines();
+         lines[0] = "0";
+         writeFile(n.dir.at("DOOR32.SYS"), vk::testing::joinLines(lines));
+       },
+       -1, {"line         none: local mode, and no terminal to play at"},
+       "a visit would not start: local mode, and no terminal to play at"},
+      {"--stdio and no drop file", {"--check", "--stdio"}, [](DoorNode&) {}, -1,
+       {"drop file    none named: the caller is on standard input and output (--stdio)",
+        "line         standard input: a device that is no terminal"},
+       "a visit would start"},
+      {"a node's directory that cannot be entered", {"--check", "--dir", "/nonexistent/node1", "DOOR.SYS"},
+       [](DoorNode&) {}, -1,
+       {"directory    the node's directory /nonexistent/node1 cannot be entered (No such file or directory)"},
+       "a visit would not start: the node's directory /nonexistent/node1 cannot be entered (No such file or "
+       "directory)"},
+      // Numbers as the visit takes them: a speed below zero is none, and a time read as far as
+      // its digits go shows what was written.
+      {"a speed of -1 and a time of 1e9", {"--check", "DOOR32.SYS"},
+       [](DoorNode& n) {
+         auto lines = vk::testing::door32Lines();
+         lines[2] = "-1";
+         lines[8] = "1e9";
+         writeFile(n.dir.at("DOOR32.SYS"), vk::testing::joinLines(lines));
+       },
+       -1, {"drop file    DOOR32.SYS: caller \"Nightjar\", no speed (-1), 1 minute (written \"1e9\"), comm type 2"},
+       "a visit would not start: the line cannot be opened: descriptor 5: not an open descriptor"},
       // Open by the time it is looked at, as the door's own: no line the BBS handed down.
       {"a handle the BBS never handed down", {"--check", "DOOR32.SYS"},
        [](DoorNode& n) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/console/terminal_system.h"
 #include "platform/program.h"
 #include "platform/stop.h"
 #include "platform/console/terminal.h"
@@ -227,6 +228,12 @@ int localOutputWaitingFd() { return terminal::outputWaitingFd(); }
 bool localKeyboardPresent() { return terminal::inputFd() >= 0 || !keyQueue().empty(); }
 
 bool terminalCannotShowScreen() { return terminalUnusable; }
+
+bool localKeyboardWouldBePresent(bool& cannotShow) {
+  terminal::StartResult found = terminal::look();
+  cannotShow = found != terminal::StartResult::shown && found != terminal::StartResult::noTerminal;
+  return found == terminal::StartResult::shown && terminal::system::inputIsTerminal();
+}
 
 bool localKeyWaiting() { return !keyQueue().empty(); }
 

@@ -68,6 +68,10 @@ bool localKeyboardPresent();
 /// True when standard output is a terminal that cannot show the screen (its type unknown, or one
 /// that cannot place the cursor): the sysop was told so at the start.
 bool terminalCannotShowScreen();
+/// Before the console starts, looking only: true when it would give local keys (a terminal the
+/// door can draw on, with its keyboard on standard input). False otherwise, with `cannotShow`
+/// true when a terminal is there but cannot show the screen.
+bool localKeyboardWouldBePresent(bool& cannotShow);
 bool localKeyWaiting();
 
 }  // namespace vk::platform

@@ -217,6 +217,19 @@ void readAvailable() {
 
 // [SECTION] Operations
 
+StartResult look() {
+  if (term.on) return StartResult::shown;
+  if (!system::outputIsTerminal()) return StartResult::noTerminal;
+  TerminalCaps caps;
+  switch (loadTerminalCaps(caps)) {
+    case TerminalLookup::found: return StartResult::shown;
+    case TerminalLookup::unknownType: return StartResult::unknownType;
+    case TerminalLookup::cannotPlaceCursor: return StartResult::cannotPlaceCursor;
+    case TerminalLookup::noDatabase: return StartResult::noDatabase;
+  }
+  return StartResult::noTerminal;
+}
+
 StartResult start() {
   if (term.on) return StartResult::shown;
   if (!system::outputIsTerminal()) return StartResult::noTerminal;

@@ -27,6 +27,8 @@ enum class StartResult {
 /// a terminal too (keys at once, no echo, Ctrl-S, Ctrl-Q and Ctrl-Z as plain keys; Ctrl-C and
 /// Ctrl-\ still signal). Leaves everything alone unless the result is `shown`.
 StartResult start();
+/// What start() would find, looking only: nothing is taken or sent.
+StartResult look();
 /// Sends what changed since the last draw (all of it after a resize) and places the cursor; when
 /// the terminal has not yet taken the last draw, only tries to send that.
 void draw(ScreenModel& model);

@@ -48,6 +48,8 @@ void takeKeyboard() {
 
 bool outputIsTerminal() { return isatty(STDOUT_FILENO) != 0; }
 
+bool inputIsTerminal() { return isatty(STDIN_FILENO) != 0; }
+
 bool take() {
   // A description of the terminal of our own, so that not blocking on it leaves the shell's
   // standard output as it was.

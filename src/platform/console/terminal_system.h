@@ -9,6 +9,8 @@ namespace vk::platform::terminal::system {
 
 /// True when standard output is a terminal.
 bool outputIsTerminal();
+/// True when standard input is a terminal's keyboard.
+bool inputIsTerminal();
 /// Takes the terminal for the door: output that never blocks, and the keyboard, when standard
 /// input is a terminal too, with keys at once, no echo, Ctrl-S, Ctrl-Q, Ctrl-V and Ctrl-Z as plain
 /// keys, and Ctrl-C and Ctrl-\ still signalling. True when keys come from that keyboard.

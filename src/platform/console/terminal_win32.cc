@@ -287,6 +287,11 @@ bool outputIsTerminal() {
   return isConsole(GetStdHandle(STD_OUTPUT_HANDLE), mode);
 }
 
+bool inputIsTerminal() {
+  DWORD mode = 0;
+  return isConsole(GetStdHandle(STD_INPUT_HANDLE), mode);
+}
+
 ConsoleCalls systemConsoleCalls() {
   return ConsoleCalls{GetConsoleProcessList, GetConsoleScreenBufferInfo, GetLargestConsoleWindowSize,
                       SetConsoleScreenBufferSize, SetConsoleWindowInfo, GetNumberOfConsoleInputEvents,
