@@ -554,6 +554,13 @@ if "EXIT=0" not in end:
     failures.append("Ctrl-C on the console did not end the door with status 0: %r" % end[-200:])
 else:
     print("on the console two arrow keys moved the figure, and Ctrl-C ended the door with status 0")
+# After the end the shell's next line goes below the door's last row, as on Linux: nothing of
+# the shell's is written over the status line.
+if linux_shots["end"] and windows_shots["end"]:
+    if rows(linux_shots["end"]) != rows(windows_shots["end"]):
+        failures.append("after the end the console shows otherwise than on Linux:\n%s" % windows_shots["end"])
+    else:
+        print("after the end the shell's next line comes below the status line, as on Linux")
 if other_first is None or linux_shots["first"] is None:
     failures.append("in a terminal of 100 x 30 the first screen did not come on the console")
 elif rows(other_first)[:30] != rows(linux_shots["first"])[:25] + [""] * 5:

@@ -276,13 +276,12 @@ struct DoorRun {
     limits.environment = environment;
     door = vk::testing::spawnOnPty({VK_LINK_PROBE, scenario}, dir.path(), 25, 80, "", limits);
   }
-  /// The door's last screen as the sysop's terminal keeps it after the exit: 25 rows just above
-  /// the cursor.
+  /// The door's last screen as the sysop's terminal keeps it after the exit.
   std::vector<std::vector<vk::testing::VtCell>> lastScreen() {
     vk::testing::VtScreen vt(25, 80);
     vt.feed(door.output);
     std::vector<std::vector<vk::testing::VtCell>> rows;
-    for (int r = 1; r <= 25; ++r) rows.push_back(vt.lineAboveCursor(26 - r));
+    for (int r = 1; r <= 25; ++r) rows.push_back(vt.lineFromStart(r));
     return rows;
   }
 };
@@ -445,7 +444,7 @@ TEST(CreditBanner, ShownForTheSwitchOnly) {
     EXPECT_EQ(door.wait(), 0) << c.args;
     vk::testing::VtScreen vt(25, 80);
     vt.feed(door.output);
-    bool shown = vt.lineAboveCursorText(23).rfind(std::string(creditBanner()), 0) == 0;
+    bool shown = vt.lineFromStartText(3).rfind(std::string(creditBanner()), 0) == 0;
     EXPECT_EQ(shown, c.banner) << c.args;
   }
 }

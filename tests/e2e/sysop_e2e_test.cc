@@ -35,6 +35,28 @@ bool finalScreenShows(const DoorNode& node, const std::string& text) {
   return false;
 }
 
+// Whether the caller's status line is still on the door's last screen (on row 25, or come up
+// under the last row that shows anything).
+bool statusLineShown(const DoorNode& node) {
+  for (int r = 1; r <= 25; ++r) {
+    if (node.finalSysopRow(r).rfind("Vera Castellan \xE2\x94\x82", 0) == 0) return true;
+  }
+  return false;
+}
+
+// Whether `text` is still in sight on an 80 x 25 terminal once the shell's prompt and a command
+// after it have come below the door's last screen; `atRowStart`: at the start of a row, as the
+// door's own line, not within the line on standard error.
+bool inSightAfterTheEnd(const DoorNode& node, const std::string& text, bool atRowStart = false) {
+  auto vt = node.sysopScreen();
+  vt->feed("$ true\r\n$ ");
+  for (int r = 1; r <= 25; ++r) {
+    size_t at = vt->rowText(r).find(text);
+    if (at != std::string::npos && (at == 0 || !atRowStart)) return true;
+  }
+  return false;
+}
+
 std::string cutAfterLine(const std::string& text, int lines) {
   size_t at = 0;
   for (int i = 0; i < lines; ++i) at = text.find('\n', at) + 1;
@@ -48,7 +70,7 @@ struct EndCase {
   std::function<void(DoorNode&)> prepare;  // before the start
   std::function<void(DoorNode&)> act;      // after the start, until the door is ending
   std::string shown;                       // text on the last screen
-  bool statusRowStays;                     // the status line is still on row 25
+  bool statusRowStays;                     // the status line is still shown
 };
 
 std::vector<EndCase> endCases() {
@@ -97,10 +119,9 @@ TEST(SysopEndToEnd, TheLastScreenStaysAfterEveryEnd) {
     c.act(node);
     EXPECT_EQ(node.door.wait(5000), 0) << c.name;
     EXPECT_TRUE(finalScreenShows(node, c.shown)) << c.name;
-    std::string statusRow = node.finalSysopRow(25);
-    EXPECT_EQ(statusRow.rfind("Vera Castellan", 0) == 0, c.statusRowStays) << c.name << ": " << statusRow;
-    auto vt = node.sysopScreen();
-    EXPECT_EQ(vt->cursorColumn(), 1) << c.name;  // the shell's prompt goes below the screen
+    EXPECT_EQ(statusLineShown(node), c.statusRowStays) << c.name;
+    EXPECT_EQ(node.sysopScreen()->cursorColumn(), 1) << c.name;  // the shell's prompt goes below the screen
+    EXPECT_TRUE(inSightAfterTheEnd(node, c.shown)) << c.name;
     EXPECT_TRUE(node.door.modesRestored()) << c.name;
   }
 }
@@ -160,7 +181,8 @@ TEST(SysopEndToEnd, FailuresSayWhyOnTheScreenAndInTheLog) {
                                                  R"(\d\d-\d\d-\d{4} \d\d:\d\d:\d\d\r\n)")))
         << c.name << ": " << log;
     EXPECT_TRUE(finalScreenShows(node, c.reason)) << c.name;
-    EXPECT_EQ(node.finalSysopRow(25).rfind("Vera Castellan", 0) == 0, c.titled) << c.name;
+    EXPECT_TRUE(inSightAfterTheEnd(node, c.reason, /*atRowStart=*/true)) << c.name;
+    EXPECT_EQ(statusLineShown(node), c.titled) << c.name;
     // Once more below the last screen, in sight after the end, with the directory it ran in.
     std::string word = "vkarena: " + c.reason + (c.reason.ends_with(" not found") ? " in " : " (in ") +
                        node.dir.path() + (c.reason.ends_with(" not found") ? "" : ")");
@@ -230,7 +252,7 @@ TEST(SysopEndToEnd, ADropFileNotTakenSaysWhereAndWhy) {
     std::function<void(DoorNode&, vk::testing::SpawnLimits&, vk::testing::TempDir&)> prepare;
     std::string word;  // the last word; NODE: the node's directory, ELSEWHERE: where it started
     std::string log;   // the start of the debug log's line; empty: no log written
-    bool shortOfFiles = false;  // the door runs out of files, and so would the sanitizers' checks
+    bool shortOfFiles = false;  // the door runs out of files, and so would a sanitizer or an emulator
   } cases[] = {
       {"empty",
        [](DoorNode& n, vk::testing::SpawnLimits&, vk::testing::TempDir&) { writeFile(n.dir.at("DOOR.SYS"), ""); },
@@ -253,8 +275,8 @@ TEST(SysopEndToEnd, ADropFileNotTakenSaysWhereAndWhy) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.shortOfFiles && VK_DOOR_SANITIZED) {
-      std::printf("[ SKIPPED  ] %s: the sanitizers' own checks need files the case takes away\n", c.name);
+    if (c.shortOfFiles && VK_DOOR_NEEDS_SPARE_FILES) {
+      std::printf("[ SKIPPED  ] %s: the sanitizers or the emulator need files the case takes away\n", c.name);
       continue;
     }
     DoorNode node(Drop::doorSys, 10);

@@ -81,8 +81,9 @@ class DoorNode {
   /// The sysop's terminal as it shows everything the door wrote to it so far (after the exit:
   /// the door's last screen, with the cursor on the line below it).
   std::unique_ptr<VtScreen> sysopScreen() const;
-  /// Row `row` of the door's last screen on the sysop's terminal once the door has ended: the
-  /// rows stand just above the cursor, where the shell's prompt comes next.
+  /// Row `row` of the door's last screen on the sysop's terminal once the door has ended, found
+  /// wherever what came after the end has scrolled it to (the screen drew nothing that scrolled
+  /// before).
   std::string finalSysopRow(int row) const;
   /// The line the door wrote on standard error below its last screen once it had ended (what
   /// the sysop must read), empty when none.

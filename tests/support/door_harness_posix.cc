@@ -239,7 +239,7 @@ std::string DoorNode::sysopLastWord() const { return lastWordOf(*sysopScreen()).
 
 std::string DoorNode::finalSysopRow(int row) const {
   auto vt = sysopScreen();
-  return vt->lineAboveCursorText(26 - row + lastWordOf(*vt).second);
+  return vt->lineFromStartText(row);
 }
 
 bool DoorNode::enterArena() {

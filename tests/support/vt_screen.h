@@ -52,6 +52,10 @@ class VtScreen {
   /// the cursor's row (1 is the line just above it). Empty cells when there is no such line.
   std::vector<VtCell> lineAboveCursor(int above) const;
   std::string lineAboveCursorText(int above) const;
+  /// Line `n` counted from the first the terminal showed, what scrolled off included: where a
+  /// program's screen stands after the end, however far what followed it scrolled.
+  std::vector<VtCell> lineFromStart(int n) const;
+  std::string lineFromStartText(int n) const;
 
  private:
  public:

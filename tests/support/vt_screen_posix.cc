@@ -102,6 +102,12 @@ std::vector<VtCell> VtScreen::lineAboveCursor(int above) const {
 
 std::string VtScreen::lineAboveCursorText(int above) const { return textOf(lineAboveCursor(above)); }
 
+std::vector<VtCell> VtScreen::lineFromStart(int n) const {
+  return lineAboveCursor(cursorRow() + static_cast<int>(scrolledOff_.size()) - n);
+}
+
+std::string VtScreen::lineFromStartText(int n) const { return textOf(lineFromStart(n)); }
+
 VtScreen::~VtScreen() { vterm_free(vt_); }
 
 void VtScreen::feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }

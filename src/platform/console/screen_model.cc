@@ -118,6 +118,13 @@ void ScreenModel::clearTextRegion() {
   column_ = 1;
 }
 
+void ScreenModel::moveRow(int from, int to) {
+  if (from == to) return;
+  cells_[to - 1] = cells_[from - 1];
+  cells_[from - 1].fill(Cell{});
+  changed_ |= (1u << (from - 1)) | (1u << (to - 1));
+}
+
 void ScreenModel::scrollRegion() {
   for (int r = top_; r < bottom_; ++r) cells_[r - 1] = cells_[r];
   for (int r = top_; r < bottom_; ++r) changed_ |= 1u << (r - 1);

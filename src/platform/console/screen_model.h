@@ -48,6 +48,8 @@ class ScreenModel {
   void clearScreen();
   /// The same for the text region only; the cursor to its first row.
   void clearTextRegion();
+  /// Row `to` takes the cells of row `from`, which is left blank (white on black).
+  void moveRow(int from, int to);
 
   /// The characters at the cursor in the current colours. After column 80 writing continues on
   /// the next row; a row merely filled does not scroll, and the region scrolls only when text

@@ -187,13 +187,26 @@ void placeCursor(const ScreenModel& model) {
   }
 }
 
+// The last model row up to `upTo` that shows anything (a character, or a colour behind a
+// blank); 0 when none does.
+int lastRowShown(const ScreenModel& model, int upTo = kRows) {
+  for (int r = upTo; r >= 1; --r) {
+    for (int c = 1; c <= kColumns; ++c) {
+      const Cell& cell = model.cell(r, c);
+      if (cell.ch != ' ' || cell.bg != 0) return r;
+    }
+  }
+  return 0;
+}
+
 // The model as lines of text from the cursor on, each ended by CR LF: the door's last screen
 // left on the terminal for good, as much of each row as the terminal is wide.
 void printRows(const ScreenModel& model) {
   int last = term.columns < kColumns ? term.columns : kColumns;
   if (last == term.columns && !lastCellSafe()) --last;  // a full row would wrap before its CR LF
   const Cell blank{};
-  for (int r = 1; r <= kRows; ++r) {
+  int rows = lastRowShown(model);
+  for (int r = 1; r <= rows; ++r) {
     int end = last;
     while (end > 0 && model.cell(r, end) == blank) --end;  // the model keeps no code 0
     for (int c = 1; c <= end; ++c) putCell(model.cell(r, c));
@@ -303,14 +316,30 @@ void stop(ScreenModel& model) {
   if (!term.on) return;
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEndWaitMillis);
   sendPendingUntil(deadline);
+  // On a terminal just the screen's height, a status line left on the last row would have the
+  // shell's next line scroll the top of the screen away (a failure's reason among it): where
+  // the rows above it are empty, it comes up under the last row that shows anything.
+  int above = lastRowShown(model, kRows - 1);
+  if (term.rows == kRows && fullSize() && above < kRows - 1 && lastRowShown(model) == kRows) {
+    model.moveRow(kRows, above + 1);
+  }
   draw(model);
   sendPendingUntil(deadline);
   if (!term.broken) {
     if (fullSize()) {
-      // The screen is in place: the cursor goes to the line below its last row.
+      // The screen is in place: the cursor goes to the line below the last row that shows
+      // anything, so that what the shell writes next takes the empty rows first and scrolls
+      // nothing of the screen away. It is shown first: a console drawn in a terminal (Wine's)
+      // leaves the terminal's cursor where it was while its own is hidden.
       resetAttributes();
-      term.pending += cursorTo(kRows, 1);
-      term.pending += "\r\n";
+      term.pending += term.caps.showCursor;
+      int last = lastRowShown(model);
+      if (last < kRows) {
+        term.pending += cursorTo(last + 1, 1);
+      } else {
+        term.pending += cursorTo(kRows, 1);
+        term.pending += "\r\n";
+      }
     } else {
       // Rows left out or cut: the whole screen once more as lines, which the terminal scrolls
       // as far as it must.

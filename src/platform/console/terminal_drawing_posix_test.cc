@@ -142,7 +142,7 @@ TEST(Terminal, StopSignalsEndCleanlyWithStatusZero) {
 
 // The probe's screen on terminals of other shapes: the status row always on the last row, a
 // notice where the terminal is too small, and the whole last screen left above the prompt when
-// the probe ends, on the terminal's normal screen.
+// the probe ends, on the terminal's normal screen, the status line just above the prompt.
 TEST(Terminal, ShapesWhileRunningAndAfterTheEnd) {
   struct Case {
     int rows, columns;
@@ -171,10 +171,10 @@ TEST(Terminal, ShapesWhileRunningAndAfterTheEnd) {
     VtScreen after(c.rows, c.columns);
     after.feed(probe.output);
     EXPECT_EQ(after.cursorColumn(), 1) << c.rows;
-    EXPECT_EQ(after.lineAboveCursor(25)[0].glyph, U'\u263B') << c.rows;          // model row 1
-    EXPECT_EQ(after.lineAboveCursorText(1).substr(0, 9), "Mr. SysOp") << c.rows;  // model row 25
+    EXPECT_EQ(after.lineFromStart(1)[0].glyph, U'\u263B') << c.rows;              // model row 1
+    EXPECT_EQ(after.lineAboveCursorText(1).substr(0, 9), "Mr. SysOp") << c.rows;  // the status line
     if (c.columns >= 32) {
-      EXPECT_EQ(after.lineAboveCursor(14)[31].glyph, U'\u256C') << c.rows;
+      EXPECT_EQ(after.lineFromStart(12)[31].glyph, U'\u256C') << c.rows;
     }
     EXPECT_EQ(after.lineAboveCursor(1)[0].fg, 11) << c.rows;  // still yellow on blue
     EXPECT_EQ(after.lineAboveCursor(1)[0].bg, 4) << c.rows;

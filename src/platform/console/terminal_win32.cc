@@ -216,7 +216,10 @@ bool writeRun(const wchar_t* text, size_t size) {
 }
 
 // A line end as a terminal takes it, whatever the console's modes: CR to the first column, LF
-// a row down, the buffer scrolled up a row at its bottom.
+// a row down, the buffer scrolled up a row at its bottom. That scroll is the console's own line
+// feed (its output is processed while the door draws): a console shown in a terminal (Wine's)
+// scrolls the terminal with it, where a moved buffer is only drawn again. The column stays, as
+// a terminal's LF keeps it.
 void lineControl(wchar_t c) {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(handles.out, &info)) return;
@@ -226,11 +229,10 @@ void lineControl(wchar_t c) {
   } else if (at.Y + 1 < info.dwSize.Y) {
     ++at.Y;
   } else {
-    SMALL_RECT all{0, 0, static_cast<SHORT>(info.dwSize.X - 1), static_cast<SHORT>(info.dwSize.Y - 1)};
-    CHAR_INFO blank{};
-    blank.Char.UnicodeChar = L' ';
-    blank.Attributes = info.wAttributes;
-    ScrollConsoleScreenBufferW(handles.out, &all, nullptr, COORD{0, -1}, &blank);
+    DWORD written = 0;
+    if (!WriteConsoleW(handles.out, L"\n", 1, &written, nullptr)) return;
+    if (!GetConsoleScreenBufferInfo(handles.out, &info)) return;
+    at.Y = info.dwCursorPosition.Y;
   }
   SetConsoleCursorPosition(handles.out, at);
 }
