@@ -87,6 +87,13 @@ std::string takeKey() {
   // Whatever the door sent the caller goes out before it looks for the next key.
   platform::flushLineOutput();
   std::string key = platform::pollLocalKey();
+  if (platform::takeTerminalHangUp()) {
+    // A local game has nobody else to play with: it ends as a hang-up signal ends it.
+    bool local = isTrue(doorInfo.localMode);
+    noteInDebugLog(local ? "the sysop's terminal hung up; the local game ends"
+                         : "the sysop's terminal hung up; the visit goes on without it");
+    if (local) stopDoor();
+  }
   source = key.empty() ? KeySource::none : KeySource::local;
   if (key.empty() && !isTrue(doorInfo.localMode)) {
     key = readModemKey();

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
@@ -610,6 +611,49 @@ TEST(SysopEndToEnd, HeadlessTheReasonGoesToStandardError) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "vkarena: node3.def not found in " + node.dir.path() + "\n");
   EXPECT_EQ(run.out, "");
+}
+
+// The processor time a running process has had so far, in seconds.
+double cpuSecondsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  unsigned long long ns = 0;
+  in >> ns;
+  return static_cast<double>(ns) / 1e9;
+}
+
+// The sysop's terminal closes without a hang-up signal (it is not the door's controlling
+// terminal: a window closed on a door started in the background, a pseudo-terminal of a program
+// that went away). The door stops watching it and serves the caller on, headless, at a headless
+// door's idle cost, and says so in the debug log; a local game, with nobody left, ends.
+TEST(SysopEndToEnd, TheSysopsTerminalGoneTheCallerPlaysOn) {
+  struct Case {
+    Drop kind;
+    std::string logged;
+  } cases[] = {{Drop::doorSys, "the sysop's terminal hung up; the visit goes on without it"},
+               {Drop::local, "the sysop's terminal hung up; the local game ends"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.logged);
+    DoorNode node(c.kind, 10);
+    node.start(/*lineIsControllingTty=*/true);
+    ASSERT_TRUE(node.enterArena());
+    node.readSysopScreen = false;
+    ::close(node.door.terminalFd);
+    node.door.terminalFd = -1;
+    if (c.kind == Drop::local) {
+      EXPECT_EQ(node.door.wait(3000), 0);
+    } else {
+      ASSERT_TRUE(node.pass('4'));  // the door has met the closed terminal by now
+      double before = cpuSecondsOf(node.door.pid);
+      usleep(1000000);
+      double idle = cpuSecondsOf(node.door.pid) - before;
+      EXPECT_LT(idle, 0.2) << "a second of waiting for a key took " << idle << " s of processor time";
+      ASSERT_TRUE(node.pass('6'));  // the caller still plays
+      node.line.hangUp();
+      EXPECT_EQ(node.door.wait(3000), 0);
+    }
+    std::string log = readFile(node.dir.at("DEBUG.MUL"));
+    EXPECT_EQ(log.rfind(c.logged + "  " + kTitle + " Date >", 0), 0u) << log;
+  }
 }
 
 }  // namespace

@@ -221,6 +221,8 @@ void restoreTerminal() { terminal::stop(model()); }
 
 int localInputFd() { return terminal::inputFd(); }
 
+bool takeTerminalHangUp() { return terminal::takeHangUp(); }
+
 void noteLocalKeysWait(bool reported) { terminal::noteKeyboardWait(reported); }
 
 int localOutputWaitingFd() { return terminal::outputWaitingFd(); }

@@ -65,6 +65,9 @@ void noteLocalKeysWait(bool reported);
 int localOutputWaitingFd();
 /// True when a key can come from the local keyboard (a terminal, or keys queued by a test).
 bool localKeyboardPresent();
+/// True once after the sysop's terminal hung up while the door ran (closed without a signal):
+/// the console runs headless from then on.
+bool takeTerminalHangUp();
 /// True when standard output is a terminal that cannot show the screen (its type unknown, or one
 /// that cannot place the cursor): the sysop was told so at the start.
 bool terminalCannotShowScreen();

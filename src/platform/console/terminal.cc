@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "common/colours.h"
 #include "common/cp437.h"
@@ -28,6 +29,7 @@ struct Terminal {
   bool on = false;
   bool broken = false;  // the terminal went away: drawing stops
   bool keyboard = false;  // keys come from the terminal's keyboard
+  bool hungUp = false;    // it hung up while the door ran, and nobody was told yet
   TerminalCaps caps;
   int rows = kRows, columns = kColumns;
 
@@ -222,8 +224,17 @@ void readAvailable() {
   char buf[KeyDecoder::kCapacity];
   size_t room = term.keys.room();
   if (room == 0) return;
-  size_t n = system::readKeys(buf, room);
-  if (n > 0) term.keys.feed(std::string_view(buf, n));
+  long n = system::readKeys(buf, room);
+  if (n < 0) {
+    // Gone for good: the door stops watching and drawing, and keeps no copy of the screen.
+    term.keyboard = false;
+    term.broken = true;
+    term.hungUp = true;
+    term.pending.clear();
+    term.shown.reset();
+    return;
+  }
+  if (n > 0) term.keys.feed(std::string_view(buf, static_cast<size_t>(n)));
 }
 
 }  // namespace
@@ -320,7 +331,7 @@ void stop(ScreenModel& model) {
   // shell's next line scroll the top of the screen away (a failure's reason among it): where
   // the rows above it are empty, it comes up under the last row that shows anything.
   int above = lastRowShown(model, kRows - 1);
-  if (term.rows == kRows && fullSize() && above < kRows - 1 && lastRowShown(model) == kRows) {
+  if (!term.broken && term.rows == kRows && fullSize() && above < kRows - 1 && lastRowShown(model) == kRows) {
     model.moveRow(kRows, above + 1);
   }
   draw(model);
@@ -363,6 +374,8 @@ int inputFd() { return term.keyboard ? system::inputFd() : -1; }
 void noteKeyboardWait(bool reported) {
   if (term.keyboard) system::noteKeyboardWait(reported);
 }
+
+bool takeHangUp() { return std::exchange(term.hungUp, false); }
 
 int outputWaitingFd() {
   return term.on && !term.broken && !term.pending.empty() ? system::outputFd() : -1;

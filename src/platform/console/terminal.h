@@ -46,5 +46,8 @@ int inputFd();
 void noteKeyboardWait(bool reported);
 /// The terminal's descriptor while output for it waits, -1 otherwise.
 int outputWaitingFd();
+/// True once after the terminal hung up while the door ran, with no hang-up signal (it was not
+/// the door's controlling terminal): from then on nothing is drawn or read there, as headless.
+bool takeHangUp();
 
 }  // namespace vk::platform::terminal

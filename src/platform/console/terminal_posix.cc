@@ -83,7 +83,7 @@ void waitWritable(int millis) {
   poll(&p, 1, millis);
 }
 
-size_t readKeys(char* buffer, size_t capacity) {
+long readKeys(char* buffer, size_t capacity) {
   if (handles.in < 0) return 0;
   long now = coarseMillis();
   if (handles.emptyAt == now) return 0;  // none came since the last look found none
@@ -91,14 +91,19 @@ size_t readKeys(char* buffer, size_t capacity) {
   // (the caller's line on the same terminal), and a read that waits would hold the door, stops
   // and all.
   pollfd p{handles.in, POLLIN, 0};
-  if (poll(&p, 1, 0) <= 0 || !(p.revents & POLLIN)) {
+  int ready = poll(&p, 1, 0);
+  // A terminal whose other side has closed reports a hang-up at every look, and reads as
+  // readable with nothing in it, for good.
+  if (ready > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return -1;
+  if (ready <= 0 || !(p.revents & POLLIN)) {
     handles.emptyAt = now;
     return 0;
   }
   ssize_t n = ::read(handles.in, buffer, capacity);
+  if (n == 0 || (n < 0 && errno == EIO)) return -1;
   // A read that filled the buffer may have left keys behind; any other took them all.
   handles.emptyAt = n > 0 && static_cast<size_t>(n) == capacity ? -1 : now;
-  return n > 0 ? static_cast<size_t>(n) : 0;
+  return n > 0 ? n : 0;
 }
 
 bool keysWithin(int millis) {

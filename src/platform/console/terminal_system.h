@@ -22,10 +22,11 @@ bool size(int& rows, int& columns);
 long write(std::string_view bytes);
 /// Waits up to `millis` for the terminal to take output again.
 void waitWritable(int millis);
-/// Reads the keys that wait, without waiting: how many bytes. Once a look found none (this
-/// one, a wait's, keysWithin's), the keyboard is asked again only after a wait reports it or the
-/// system's coarse clock moves on.
-size_t readKeys(char* buffer, size_t capacity);
+/// Reads the keys that wait, without waiting: how many bytes, or -1 when the keyboard's terminal
+/// has hung up (no key comes from it again). Once a look found none (this one, a wait's,
+/// keysWithin's), the keyboard is asked again only after a wait reports it or the system's
+/// coarse clock moves on.
+long readKeys(char* buffer, size_t capacity);
 /// True when keys arrive within `millis`.
 bool keysWithin(int millis);
 /// What a wait just found on the keyboard: keys (or a hang-up) when `reported`, else none.

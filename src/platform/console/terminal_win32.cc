@@ -440,13 +440,13 @@ void collectKeys(size_t wanted) {
 
 }  // namespace
 
-size_t readKeys(char* buffer, size_t capacity) {
+long readKeys(char* buffer, size_t capacity) {
   if (!handles.in) return 0;
   if (handles.kept.size() < capacity) collectKeys(capacity);
   size_t n = std::min(handles.kept.size(), capacity);
   handles.kept.copy(buffer, n);
   handles.kept.erase(0, n);
-  return n;
+  return static_cast<long>(n);
 }
 
 bool keysWithin(int millis) {
