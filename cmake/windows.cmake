@@ -8,7 +8,8 @@ configure_file(${CMAKE_SOURCE_DIR}/cmake/vkarena.rc.in ${CMAKE_BINARY_DIR}/vkare
 target_sources(vkarena PRIVATE ${CMAKE_BINARY_DIR}/vkarena.rc)
 
 # [SECTION] The package: vkarena-VERSION-win64.zip or -win32.zip, one folder vkarena\ with the
-# door, its screens, the example node directory, the sysop's guide and the licence.
+# door, its screens, the example node directory, the sysop's guide (as Markdown, and as
+# README.txt with Windows' line ends) and the licence (LICENSE.txt, the same).
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
   set(VK_WINDOWS_ARCH win64)
 else()
@@ -28,12 +29,15 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:vkarena> ${VK_ZIP_ROOT}/vkarena/
   COMMAND ${CMAKE_COMMAND} -E copy ${VK_ZIP_SCREEN_FILES} ${VK_ZIP_ROOT}/vkarena/screens/
   COMMAND ${CMAKE_COMMAND} -E copy ${VK_ZIP_EXAMPLE_FILES} ${VK_ZIP_ROOT}/vkarena/examples/
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/sysop-guide.md ${CMAKE_SOURCE_DIR}/LICENSE
-          ${VK_ZIP_ROOT}/vkarena/
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/docs/sysop-guide.md ${VK_ZIP_ROOT}/vkarena/
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/docs/sysop-guide.md -DOUT=${VK_ZIP_ROOT}/vkarena/README.txt
+          -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
+  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/LICENSE -DOUT=${VK_ZIP_ROOT}/vkarena/LICENSE.txt
+          -P ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
   COMMAND ${CMAKE_COMMAND} -E rm -f ${CMAKE_BINARY_DIR}/${VK_ZIP_NAME}
   COMMAND ${CMAKE_COMMAND} -E chdir ${VK_ZIP_ROOT} zip -q -r -X ${CMAKE_BINARY_DIR}/${VK_ZIP_NAME} vkarena
   DEPENDS vkarena ${VK_ZIP_SCREEN_FILES} ${VK_ZIP_EXAMPLE_FILES} ${CMAKE_SOURCE_DIR}/docs/sysop-guide.md
-          ${CMAKE_SOURCE_DIR}/LICENSE
+          ${CMAKE_SOURCE_DIR}/LICENSE ${CMAKE_SOURCE_DIR}/cmake/crlf.cmake
   COMMENT "the package ${VK_ZIP_NAME}")
 add_custom_target(vk_zip DEPENDS ${CMAKE_BINARY_DIR}/${VK_ZIP_NAME})
 

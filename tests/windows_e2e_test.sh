@@ -41,16 +41,27 @@ case $(basename "$build") in *win64*) wineProgram=/usr/lib/wine/wine64 ;; *) win
 bareName=vkarena-bare-$$
 # A folder whose name the code page may not hold (its short name then), as a user's folder may be.
 package="$work/package-Жанна"
-mkdir -p "$package/screens" "$work/drop" "$WINEPREFIX/drive_c/$bareName"
+mkdir -p "$work/unzipped" "$work/drop" "$WINEPREFIX/drive_c/$bareName"
 trap 'rm -rf "$work" "$WINEPREFIX/drive_c/$bareName"' EXIT
-cp "$build/vkarena.exe" "$package/"
-cp "$src"/screens/*.ans "$package/screens/"
+unzip -q "$build"/vkarena-*.zip -d "$work/unzipped" && mv "$work/unzipped/vkarena" "$package" ||
+  { echo "FAILED: the package does not unzip to one folder vkarena"; packageStatus=1; mkdir -p "$package"; }
+# Its texts read well in Notepad: Windows' line ends, and the guide as a .txt beside the Markdown.
+for text in README.txt LICENSE.txt; do
+  lines=$(tr -cd '\n' <"$package/$text" 2>/dev/null | wc -c)
+  if [ "$lines" -eq 0 ] || [ "$lines" != "$(grep -c $'\r$' "$package/$text")" ]; then
+    echo "FAILED: the package's $text is missing, or has lines not ended by CR LF"
+    packageStatus=1
+  fi
+done
+cmp -s <(tr -d '\r' <"$package/README.txt") "$src/docs/sysop-guide.md" ||
+  { echo "FAILED: the package's README.txt is not the sysop's guide"; packageStatus=1; }
 cp "$src"/examples/node.dat "$src"/examples/node3.def "$WINEPREFIX/drive_c/$bareName/"
 cp "$src"/examples/DOOR.SYS "$work/drop/"
 drop="${work//\//\\}\\drop"
 for named in "Z:$drop\\door.sys" "$drop\\door.sys"; do
   check=$(cd "$package" && "$wineProgram" vkarena.exe --check --dir "C:\\$bareName" "$named" 2>/dev/null |
           tr -d '\r')
+  check=${check//$'\n'"             "/ }  # a long item goes on under its text: one line again
   installed=$(grep -c '^screen .*: the installed one, .*\\screens' <<<"$check")
   if [ "$installed" = 4 ] && grep -q '^drop file    DOOR.SYS: caller "Ilse Marrow"' <<<"$check"; then
     echo "a node without screens takes the four beside the door, wherever its folder is, and the"
