@@ -27,6 +27,14 @@ for f in "$src"/examples/*; do
   cmp -s "$f" "$root$prefix/share/doc/vkarena/examples/$(basename "$f")" || fail "example not installed: $(basename "$f")"
 done
 
+# The manual page names the door where this installation puts it, whatever the prefix.
+cmake -S "$src" -B "$work/elsewhere" -DCMAKE_INSTALL_PREFIX=/opt/bbs >/dev/null 2>&1 ||
+  fail "a tree with the prefix /opt/bbs cannot be configured"
+page=$(MANWIDTH=200 man -l "$work/elsewhere/vkarena.6" 2>/dev/null)
+grep -q "/opt/bbs/bin/vkarena in this installation" <<<"$page" ||
+  fail "the manual page of an installation under /opt/bbs does not name /opt/bbs/bin/vkarena"
+grep -n "/usr/local/" <<<"$page" && fail "the manual page of an installation under /opt/bbs names a path in /usr/local"
+
 # Another DESTDIR or PREFIX than the installation's: refused, nothing removed.
 before=$(find "$root" | sort)
 uninstall "$prefix" "$work/elsewhere" && fail "an uninstall into another DESTDIR went ahead"
