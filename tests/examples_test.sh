@@ -39,6 +39,7 @@ for c in "${cases[@]}"; do
   cp -r "$examples" "$node"
   cp "$src"/screens/*.ans "$node"/
   check=$(cd "$node" && "$door" --check --stdio "$name" </dev/null)
+  check=${check//$'\n'"             "/ }  # a long item goes on under its text: one line again
   grep -qF "$name: caller \"$caller\", $said" <<<"$check" || fail "$name: the self-check does not read \"$caller\", $said: $check"
   grep -q '^verdict  *a visit would start$' <<<"$check" || fail "$name: $check"
 
@@ -88,7 +89,7 @@ while chunk := ours.recv(65536):
 want = b"\nline         standard input and output: a connected stream socket\n"
 assert want in seen, seen.decode(errors="replace")
 apart = subprocess.run([door, "--check", "--stdio", "DOOR.SYS"], cwd=node, stdin=subprocess.DEVNULL,
-                       stdout=subprocess.PIPE, timeout=10).stdout
+                       stdout=subprocess.PIPE, timeout=10).stdout.replace(b"\n" + b" " * 13, b" ")
 want = b"\nline         standard input: a device that is no terminal; standard output: a pipe\n"
 assert want in apart, apart.decode(errors="replace")
 PY

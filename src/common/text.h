@@ -25,4 +25,11 @@ std::string upperCaseAscii(std::string_view text);
 /// `text` without the blanks at its right end.
 std::string_view trimTrailingBlanks(std::string_view text);
 
+/// `text` (UTF-8, lines ended by LF) with every line longer than `width` characters broken at
+/// its last blank that fits (mid-word only where a word alone is too long). A line's rest goes
+/// on under its own text column: where the line has a label and two blanks or more after it
+/// ("  --idle MINUTES   end a visit"), under the text after them; otherwise under the line's
+/// own indent.
+std::string wrapLines(std::string_view text, size_t width);
+
 }  // namespace vk::common

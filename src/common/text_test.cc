@@ -49,3 +49,24 @@ TEST(UpperCaseAscii, OnlyLettersAToZ) {
 
 }  // namespace
 }  // namespace vk::common
+
+TEST(WrapLines, LongLinesBreakAtABlankUnderTheirTextColumn) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string wrapped;  // at 20 columns
+  } cases[] = {
+      {"short lines stay", "one two\nthree\n", "one two\nthree\n"},
+      {"prose goes on at the margin", "the quick brown fox jumps over", "the quick brown fox\njumps over"},
+      {"an option goes on under its text", "  -x   one two three four five\n",
+       "  -x   one two three\n       four five\n"},
+      {"a label too wide keeps the indent", "  a-very-long-label  one two three\n",
+       "  a-very-long-label\n  one two three\n"},
+      {"a word too long is cut", "abcdefghijklmnopqrstuvwxyz\n", "abcdefghijklmnopqrst\nuvwxyz\n"},
+      {"characters, not bytes", "\xE2\x94\x82\xE2\x94\x82 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 abcdefghijk\n",
+       "\xE2\x94\x82\xE2\x94\x82 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 abcdefghijk\n"},
+      {"every line of a text", "aaaa bbbb cccc dddd eeee\nx\naaaa bbbb cccc dddd eeee\n",
+       "aaaa bbbb cccc dddd\neeee\nx\naaaa bbbb cccc dddd\neeee\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(vk::common::wrapLines(c.text, 20), c.wrapped) << c.name;
+}

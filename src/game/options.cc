@@ -1,5 +1,6 @@
 #include "game/options.h"
 
+#include <cmath>
 #include <string_view>
 
 #include "caller/drop_file_kinds.h"
@@ -15,46 +16,53 @@ namespace {
 // The usage. What differs between systems is put in where it says so: the installed screens'
 // directory at @SCREENS@, the documents at @MORE@, how a serial port is found at @PORTS@.
 constexpr std::string_view kUsage =
-    "Usage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT] [--raw | --telnet] [--utf8]\n"
-    "               [--idle MINUTES] [--time-limit] [--lock-wait SECONDS] [DROPFILE]\n"
+    "Usage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT] [--raw | --telnet]\n"
+    "               [--utf8] [--idle MINUTES] [--time-limit] [--lock-wait SECONDS]\n"
+    "               [DROPFILE]\n"
     "       vkarena --check [--dir DIR] [options] [DROPFILE]\n"
     "       vkarena --help | -h | --version\n"
     "\n"
-    "vkarena is a door game for bulletin-board systems: an arena duel, played over the\n"
-    "caller's line in ANSI colour and mirrored on the sysop's terminal.\n"
+    "vkarena is a door game for bulletin-board systems: an arena duel, played over\n"
+    "the caller's line in ANSI colour and mirrored on the sysop's terminal.\n"
     "\n"
-    "DROPFILE is the drop file the BBS wrote: DOOR32.SYS, DOOR.SYS, CHAIN.TXT, DORINFO1.DEF\n"
-    "or DORINFOn.DEF, in any case. Without --dir the door reads it from its current\n"
-    "directory, whatever path is given; with --dir from the path given. With no drop file\n"
-    "the door runs in local mode at this terminal. Any other argument is refused.\n"
+    "DROPFILE is the drop file the BBS wrote: DOOR32.SYS, DOOR.SYS, CHAIN.TXT,\n"
+    "DORINFO1.DEF or DORINFOn.DEF, in any case. Without --dir the door reads it from\n"
+    "its current directory, whatever path is given; with --dir from the path given.\n"
+    "With no drop file the door runs in local mode at this terminal. Any other\n"
+    "argument is refused.\n"
     "\n"
-    "The line is the drop file's serial port, or the descriptor a DOOR32.SYS hands down, or:\n"
-    "  --stdio              standard input and output (telnet when they are a TCP socket)\n"
+    "The line is the drop file's serial port, or the descriptor a DOOR32.SYS hands\n"
+    "down, or:\n"
+    "  --stdio              standard input and output (telnet when they are a TCP\n"
+    "                       socket)\n"
     "  --connect HOST:PORT  a connection the door makes to the BBS (plain bytes)\n"
     "  --raw, --telnet      no telnet, or telnet, whatever the line would have\n"
-    "  --utf8, --cp437      the caller's terminal speaks UTF-8, or code page 437 (the default)\n"
+    "  --utf8, --cp437      the caller's terminal speaks UTF-8, or code page 437\n"
+    "                       (the default)\n"
     "\n"
     "Other options:\n"
-    "  --dir DIR            the node's directory, for the files below (one installation\n"
-    "                       for every node)\n"
-    "  --idle MINUTES       end a visit when the caller has pressed nothing that long\n"
-    "  --time-limit         end a visit when the drop file's time runs out\n"    "  --lock-wait SECONDS  how long the record's write-back waits while another program\n"
-    "                       holds the record locked (default 30)\n"
-    "  --check              report what a visit would meet, a line for each item, and\n"
-    "                       change nothing\n"
+    "  --dir DIR            the node's directory, for the files below (one\n"
+    "                       installation for every node)\n"
+    "  --idle MINUTES       end a visit after MINUTES without a key from the caller\n"
+    "  --time-limit         end a visit when the drop file's time runs out\n"
+    "  --lock-wait SECONDS  how long the record's write-back waits while another\n"
+    "                       program holds the record locked (default 30)\n"
+    "  --check              report what a visit would meet, a line for each item,\n"
+    "                       and change nothing\n"
     "  -TKW LIB             show the credit banner and end\n"
     "  --help, -h           this text;  --version  the version\n"
     "\n"
     "Files in the node's directory (the current one, or DIR):\n"
     "  node.dat          names the caller's record file (default node3.def)\n"
     "  node3.def         the character record, read and written back after the duel\n"
-    "  vkarena1.ans  vkarena2.ans  ulose.ans  uwon.ans   the door's screens; a screen\n"
-    "                    the node lacks is taken from @SCREENS@\n"
+    "  vkarena1.ans  vkarena2.ans  ulose.ans  uwon.ans   the door's screens; a\n"
+    "                    screen the node lacks is taken from\n"
+    "                    @SCREENS@\n"
     "@PORTS@"
     "  DEBUG.MUL         a line for each failure, with its reason\n"
     "\n"
-    "Every failure is named on standard error as well once the door has ended. The door\n"
-    "always ends with exit status 0. More in @MORE@.\n";
+    "Every failure is named on standard error as well once the door has ended. The\n"
+    "door always ends with exit status 0. More in @MORE@.\n";
 
 }  // namespace
 
@@ -67,7 +75,8 @@ std::string usage() {
   put("@SCREENS@", platform::installedScreenDirectory());
   put("@MORE@", platform::furtherReading());
   put("@PORTS@", platform::portFilesHelp());
-  return text;
+  // What was put in may be long (an installation's paths): nothing runs past 80 columns.
+  return common::wrapLines(text, 79);
 }
 
 std::string synopsis() {
@@ -130,12 +139,14 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
     } else if (a == "--telnet") {
       o.telnet = true;
     } else if (withValue("--idle")) {
+      // Counted in whole seconds, as the debug log tells it: less than one is refused rather
+      // than taken as none, or as a limit that fires at once.
       double minutes = 0;
       size_t used = common::scanDecimal(value, minutes);
-      if ((used == 0 || used != value.size() || !(minutes > 0) || minutes > 24 * 60) && o.error.empty()) {
-        o.error = "--idle wants the minutes without a key, a number above 0 (up to 1440)";
+      if ((used == 0 || used != value.size() || !(minutes * 60 >= 0.5) || minutes > 24 * 60) && o.error.empty()) {
+        o.error = "--idle wants the minutes without a key, a number from 0.01 (a second) up to 1440";
       } else {
-        o.idleMinutes = minutes;
+        o.idleMinutes = std::round(minutes * 60) / 60;
       }
     } else if (withValue("--lock-wait")) {
       double seconds = 0;

@@ -30,6 +30,7 @@ void report(const char* label, const std::string& text) {
   std::string line = label;
   line.resize(std::max<size_t>(line.size(), 12), ' ');
   line += " " + common::visibleText(text) + "\n";
+  line = common::wrapLines(line, 79);  // a long one goes on under its text, not past 80 columns
   std::fwrite(line.data(), 1, line.size(), stdout);
 }
 

@@ -115,6 +115,10 @@ TEST(StartUp, TheSysopsLimitsAndTheCallersCharacterSet) {
       {{"--idle", "5", "DOOR.SYS"}, 5, false, false, false},
       {{"--idle=0.5", "--time-limit", "--utf8"}, 0.5, true, true, false},
       {{"--utf8", "--cp437"}, 0, false, false, false},  // the last one counts
+      {{"--idle", "0.02"}, 1.0 / 60, false, false, false},  // whole seconds: 1.2 is 1
+      {{"--idle", "0.01"}, 1.0 / 60, false, false, false},  // 0.6 seconds: 1
+      {{"--idle", "0.001"}, 0, false, false, true},         // 0.06 seconds: none at all
+      {{"--idle", "1e-9"}, 0, false, false, true},
       {{"--idle", "0"}, 0, false, false, true},
       {{"--idle", "-3"}, 0, false, false, true},
       {{"--idle", "ten"}, 0, false, false, true},

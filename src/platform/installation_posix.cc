@@ -6,7 +6,7 @@ namespace vk::platform {
 std::string installedScreenDirectory() { return VK_SCREEN_DIR; }
 
 std::string furtherReading() {
-  return "the manual page vkarena(6) and the sysop's\nguide, " VK_DOC_DIR "/sysop-guide.md";
+  return "the manual page vkarena(6) and the sysop's guide, " VK_DOC_DIR "/sysop-guide.md";
 }
 
 }  // namespace vk::platform

@@ -57,7 +57,7 @@ std::string installedScreenDirectory() {
 
 std::string furtherReading() {
   std::string folder = programFolder();
-  return "the sysop's guide,\n" + (folder.empty() ? std::string("sysop-guide.md") : folder + "\\sysop-guide.md");
+  return "the sysop's guide, " + (folder.empty() ? std::string("sysop-guide.md") : folder + "\\sysop-guide.md");
 }
 
 }  // namespace vk::platform

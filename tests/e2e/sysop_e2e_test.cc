@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -56,6 +57,19 @@ bool inSightAfterTheEnd(const DoorNode& node, const std::string& text, bool atRo
     if (at != std::string::npos && (at == 0 || !atRowStart)) return true;
   }
   return false;
+}
+
+// The longest line of `text`, in characters: what must fit an 80-column terminal unwrapped.
+size_t widestLine(const std::string& text) {
+  size_t widest = 0, width = 0;
+  for (char b : text) {
+    if (b == '\n') {
+      width = 0;
+    } else if ((static_cast<unsigned char>(b) & 0xC0) != 0x80) {
+      widest = std::max(widest, ++width);
+    }
+  }
+  return widest;
 }
 
 std::string cutAfterLine(const std::string& text, int lines) {
@@ -419,6 +433,7 @@ TEST(SysopEndToEnd, HelpAndVersionAnswerWithoutAGame) {
                            "--connect HOST:PORT", "--raw, --telnet", "share/vkarena"}) {
     EXPECT_NE(help.out.find(part), std::string::npos) << part;
   }
+  EXPECT_LE(widestLine(help.out), 79u) << help.out;
   EXPECT_EQ(help.err + version.err, "");
   // No game was started: nothing went to the line, nothing was written.
   EXPECT_EQ(node.line.receive(50), "");
@@ -593,10 +608,13 @@ TEST(SysopEndToEnd, TheSelfCheckReportsAndChangesNothing) {
       EXPECT_TRUE(u >= 0x20 || b == '\n') << c.name << ": byte " << static_cast<int>(u);
     }
     EXPECT_EQ(run.out.find("\xC2\x9B"), std::string::npos) << c.name;
+    // Every line fits 80 columns: a long item goes on under its text column.
+    EXPECT_LE(widestLine(run.out), 79u) << c.name << ":\n" << run.out;
+    std::string report = std::regex_replace(run.out, std::regex("\n {13}"), " ");
     for (const std::string& line : c.lines) {
-      EXPECT_NE(run.out.find("\n" + line), std::string::npos) << c.name << ": " << line << "\n" << run.out;
+      EXPECT_NE(report.find("\n" + line), std::string::npos) << c.name << ": " << line << "\n" << run.out;
     }
-    std::string last = run.out.substr(run.out.rfind('\n', run.out.size() - 2) + 1);
+    std::string last = report.substr(report.rfind('\n', report.size() - 2) + 1);
     EXPECT_EQ(last, "verdict      " + c.verdict + "\n") << c.name;
     EXPECT_EQ(listing(node.dir.path()), before) << c.name;  // nothing deleted, made or written
     EXPECT_EQ(node.line.receive(50), "") << c.name;          // nothing sent to the caller
