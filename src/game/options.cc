@@ -1,6 +1,5 @@
 #include "game/options.h"
 
-#include <cmath>
 #include <string_view>
 
 #include "caller/drop_file_kinds.h"
@@ -146,7 +145,7 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
       if ((used == 0 || used != value.size() || !(minutes * 60 >= 0.5) || minutes > 24 * 60) && o.error.empty()) {
         o.error = "--idle wants the minutes without a key, a number from 0.01 (a second) up to 1440";
       } else {
-        o.idleMinutes = std::round(minutes * 60) / 60;
+        o.idleMinutes = static_cast<double>(static_cast<long>(minutes * 60 + 0.5)) / 60;  // rounded by hand: no maths library
       }
     } else if (withValue("--lock-wait")) {
       double seconds = 0;

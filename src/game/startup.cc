@@ -1,7 +1,6 @@
 #include "game/startup.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 
@@ -273,7 +272,7 @@ void runDoor(const std::vector<std::string>& arguments) {
     chooseLine(choice.kind, options, plan);
     link::startLink();
     int32_t allowed = doorInfo.secondsLeft > 0 ? doorInfo.secondsLeft : 0;
-    link::limitVisit(std::lround(options.idleMinutes * 60) * 1000,
+    link::limitVisit(static_cast<long>(options.idleMinutes * 60 + 0.5) * 1000,
                      options.timeLimit ? std::max<long>(1, static_cast<long>(allowed) * 1000) : 0);
     if (options.lockWaitSeconds > 0) setRecordLockWait(std::max<long>(1, static_cast<long>(options.lockWaitSeconds * 1000.0)));
     if (!plan.note.empty()) link::noteInDebugLog(plan.note);
