@@ -34,7 +34,8 @@ constexpr std::string_view kUsage =
     "down, or:\n"
     "  --stdio              standard input and output (telnet when they are a TCP\n"
     "                       socket)\n"
-    "  --connect HOST:PORT  a connection the door makes to the BBS (plain bytes)\n"
+    "  --connect HOST:PORT  a connection the door makes to the BBS (plain bytes); or\n"
+    "  --connect PATH       to a Unix-domain socket there (a path with a /)\n"
     "  --raw, --telnet      no telnet, or telnet, whatever the line would have\n"
     "  --utf8, --cp437      the caller's terminal speaks UTF-8, or code page 437\n"
     "                       (the default)\n"
@@ -164,9 +165,9 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
     } else if (withValue("--connect")) {
       o.connect = value;
       if (o.connect.empty()) {
-        if (o.error.empty()) o.error = "--connect wants HOST:PORT";
-      } else if (!isConnectAddress(o.connect) && o.error.empty()) {
-        o.error = "--connect " + o.connect + " is no HOST:PORT";
+        if (o.error.empty()) o.error = "--connect wants HOST:PORT, or the path of a Unix-domain socket";
+      } else if (!isConnectAddress(o.connect) && !platform::isSocketPath(o.connect) && o.error.empty()) {
+        o.error = "--connect " + o.connect + " is no HOST:PORT, nor a socket's path (one with a /)";
       }
     } else if (upper == "-TKW LIB") {
       keep(a);  // the credit banner, in one argument

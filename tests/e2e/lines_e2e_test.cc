@@ -42,6 +42,7 @@ const Kind kKinds[] = {
     {"--stdio pseudo-terminal", "StdioPty", Via::stdioPty, Drop::doorSys},
     {"--stdio TCP", "StdioTcp", Via::stdioTcp, Drop::doorSys},
     {"--connect", "Connect", Via::connect, Drop::chainTxt},
+    {"--connect to a Unix-domain socket", "ConnectUnix", Via::connectUnix, Drop::doorSys},
 };
 
 void PrintTo(const Kind& k, std::ostream* out) { *out << k.name; }

@@ -239,6 +239,9 @@ TEST(SysopEndToEnd, LineFailuresSayWhyUnderTheLine) {
       {"a bridge that does not answer",
        [](DoorNode& n, vk::testing::SpawnLimits&) { n.arguments = {"--connect", "127.0.0.1:1", "DOOR.SYS"}; },
        "the line cannot be opened: 127.0.0.1:1 (Connection refused)"},
+      {"a socket's path where nothing listens",
+       [](DoorNode& n, vk::testing::SpawnLimits&) { n.arguments = {"--connect", n.dir.at("none.sock"), "DOOR.SYS"}; },
+       "the line cannot be opened: DIR/none.sock (No such file or directory)"},
   };
   for (const auto& c : cases) {
     DoorNode node(Drop::doorSys, 10);
@@ -451,7 +454,7 @@ TEST(SysopEndToEnd, AMistypedSetUpNeverStartsAGame) {
       {{"FOO.TXT"}, "vkarena: \"FOO.TXT\" is neither an option nor a drop file the door reads"},
       {{"DOOR.SY"}, "vkarena: \"DOOR.SY\" is neither an option nor a drop file the door reads"},
       {{"DOOR.SYS", "extra"}, "vkarena: \"extra\" is neither an option nor a drop file the door reads"},
-      {{"--connect", "bbs", "DOOR.SYS"}, "vkarena: --connect bbs is no HOST:PORT"},
+      {{"--connect", "bbs", "DOOR.SYS"}, "vkarena: --connect bbs is no HOST:PORT, nor a socket's path (one with a /)"},
   };
   for (const auto& c : cases) {
     DoorNode node(Drop::doorSys, 10);

@@ -23,6 +23,7 @@ enum class Via {
   stdioPty,      // --stdio on a pseudo-terminal
   stdioTcp,      // --stdio on the caller's TCP connection (telnet)
   connect,       // --connect to a listener of the test's, which is the BBS's bridge
+  connectUnix,   // --connect to a Unix-domain socket the test listens on, by its path
 };
 
 /// Whether the line speaks telnet (255 goes out doubled).

@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -36,6 +37,18 @@ int listenOnLoopback(int& port) {
   socklen_t len = sizeof addr;
   getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
   port = ntohs(addr.sin_port);
+  return s;
+}
+
+// A listening Unix-domain socket at `path`.
+int listenAt(const std::string& path) {
+  int s = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  path.copy(addr.sun_path, sizeof addr.sun_path - 1);
+  if (s < 0 || bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, 1) != 0) {
+    throw std::runtime_error("listen at " + path);
+  }
   return s;
 }
 
@@ -132,6 +145,13 @@ void DoorNode::start(bool lineIsControllingTty, const SpawnLimits& given) {
       argv.push_back("127.0.0.1:" + std::to_string(port));
       break;
     }
+    case Via::connectUnix: {
+      std::string path = dir.at("bbs.sock");
+      listener = listenAt(path);
+      argv.push_back("--connect");
+      argv.push_back(path);
+      break;
+    }
   }
   if (!dropFileArgument.empty()) {
     argv.push_back(dropFileArgument);
@@ -145,7 +165,7 @@ void DoorNode::start(bool lineIsControllingTty, const SpawnLimits& given) {
   if (listener >= 0) {
     int bridge = acceptWithin(listener, 5000);
     int one = 1;
-    setsockopt(bridge, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    if (via == Via::connect) setsockopt(bridge, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     close(listener);
     line.takeCallerSocket(bridge);
   }

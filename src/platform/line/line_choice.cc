@@ -53,6 +53,8 @@ std::string standardStreamsNamed(const std::string& in, const std::string& out, 
          "; standard output: " + (out.empty() ? std::string("closed") : out);
 }
 
+bool isSocketPath(const std::string& address) { return address.find_first_of("/\\") != std::string::npos; }
+
 bool splitAddress(const std::string& address, std::string& host, std::string& port) {
   size_t colon = address.rfind(':');
   if (colon == std::string::npos || colon + 1 >= address.size()) return false;

@@ -12,13 +12,13 @@ enum class LineKind : int16_t {
   inheritedDevice = 1,  // a serial device's descriptor, open already (DOOR32.SYS comm type 1)
   inheritedSocket = 2,  // a socket's descriptor, open already (DOOR32.SYS comm type 2)
   standardStreams = 3,  // standard input and output
-  connection = 4,       // a TCP connection the door makes to HOST:PORT
+  connection = 4,       // a connection the door makes: to HOST:PORT, or to a Unix-domain socket's path
 };
 
 struct LineChoice {
   LineKind kind = LineKind::serialPort;
   int handle = -1;      // the descriptor of an inherited line
-  std::string address;  // HOST:PORT of a connection (a numeric IPv6 host in brackets)
+  std::string address;  // HOST:PORT of a connection (a numeric IPv6 host in brackets), or a path
   bool telnet = false;  // the far end speaks telnet: commands filtered, 255 doubled
   bool utf8 = false;     // the caller's terminal speaks UTF-8, not code page 437
   std::string handleText{};  // the inherited descriptor as the drop file wrote it (empty: not written)
@@ -67,6 +67,10 @@ std::string handedDownName(const LineChoice& choice, const std::string& word);
 /// Standard input and output as the self-check names them, from what each is (`in`, `out`;
 /// empty: closed): once when both are one and the same (`one`), else each for itself.
 std::string standardStreamsNamed(const std::string& in, const std::string& out, bool one);
+
+/// True when a connection's address names a Unix-domain socket by its path: it has a slash (or,
+/// as Windows writes paths, a backslash) in it, which no HOST:PORT has.
+bool isSocketPath(const std::string& address);
 
 /// Splits a connection's HOST:PORT, a numeric IPv6 host in brackets taken out of them; false
 /// when it names no host or no port.

@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -202,8 +203,37 @@ void takeTerminal(Line& l, int fd) {
   l.modemLines = ioctl(fd, TIOCMGET, &l.savedLines) == 0;
 }
 
-// A connected TCP socket to `address`, or -1 with the reason.
+// A connected Unix-domain stream socket to the one listening at `path`, or -1 with the reason.
+int connectToPath(const std::string& path, std::string& reason) {
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) {
+    reason = "a path longer than a socket's address holds (" + std::to_string(sizeof addr.sun_path - 1) + " bytes)";
+    return -1;
+  }
+  addr.sun_family = AF_UNIX;
+  path.copy(addr.sun_path, path.size());
+  int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (s < 0) {
+    reason = std::strerror(errno);
+    return -1;
+  }
+  // Made at once or refused at once (a listener whose queue is full: EAGAIN), never waited for.
+  int err = 0;
+  do {
+    err = ::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 ? 0 : errno;
+  } while (err == EINTR);
+  if (err != 0) {
+    reason = std::strerror(err);
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+// A connected socket to `address`: TCP to HOST:PORT, or Unix-domain to a path; -1 with the
+// reason.
 int connectTo(const std::string& address, std::string& reason) {
+  if (isSocketPath(address)) return connectToPath(address, reason);
   std::string host, port;
   if (!splitAddress(address, host, port)) {
     reason = "not HOST:PORT";

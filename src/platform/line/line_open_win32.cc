@@ -2,6 +2,7 @@
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <afunix.h>
 #include <windows.h>
 #include <winternl.h>
 
@@ -168,7 +169,40 @@ bool takeSocket(Line& l, HANDLE h, std::string& reason) {
   return true;
 }
 
+// A connected Unix-domain stream socket to the one listening at `path` (Windows 10 and later
+// have them), or INVALID_SOCKET with the reason.
+SOCKET connectToPath(const std::string& path, std::string& reason) {
+  SOCKADDR_UN addr{};
+  if (path.size() >= sizeof addr.sun_path) {
+    reason = "a path longer than a socket's address holds (" + std::to_string(sizeof addr.sun_path - 1) + " bytes)";
+    return INVALID_SOCKET;
+  }
+  if (!lines::startWinsock()) {
+    reason = "Winsock cannot be started";
+    return INVALID_SOCKET;
+  }
+  addr.sun_family = AF_UNIX;
+  path.copy(addr.sun_path, path.size());
+  SOCKET s = WSASocketW(AF_UNIX, SOCK_STREAM, 0, nullptr, 0, WSA_FLAG_OVERLAPPED | WSA_FLAG_NO_HANDLE_INHERIT);
+  if (s == INVALID_SOCKET) {
+    int err = WSAGetLastError();
+    reason = err == WSAEAFNOSUPPORT ? "this system has no Unix-domain sockets (Windows 10 and later have them)"
+                                    : systemMessage(static_cast<DWORD>(err));
+    return INVALID_SOCKET;
+  }
+  // Made at once or refused at once: nothing to wait for on this machine.
+  if (connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    reason = systemMessage(static_cast<DWORD>(WSAGetLastError()));
+    closesocket(s);
+    return INVALID_SOCKET;
+  }
+  return s;
+}
+
+// A connected socket to `address`: TCP to HOST:PORT, or Unix-domain to a path; INVALID_SOCKET
+// with the reason.
 SOCKET connectTo(const std::string& address, std::string& reason) {
+  if (isSocketPath(address)) return connectToPath(address, reason);
   std::string host, port;
   if (!splitAddress(address, host, port)) {
     reason = "not HOST:PORT";
