@@ -16,8 +16,8 @@ namespace {
 // directory at @SCREENS@, the documents at @MORE@, how a serial port is found at @PORTS@.
 constexpr std::string_view kUsage =
     "Usage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT] [--raw | --telnet]\n"
-    "               [--utf8] [--idle MINUTES] [--time-limit] [--lock-wait SECONDS]\n"
-    "               [DROPFILE]\n"
+    "               [--utf8] [--blank-255] [--idle MINUTES] [--time-limit]\n"
+    "               [--lock-wait SECONDS] [DROPFILE]\n"
     "       vkarena --check [--dir DIR] [options] [DROPFILE]\n"
     "       vkarena --help | -h | --version\n"
     "\n"
@@ -39,6 +39,8 @@ constexpr std::string_view kUsage =
     "  --raw, --telnet      no telnet, or telnet, whatever the line would have\n"
     "  --utf8, --cp437      the caller's terminal speaks UTF-8, or code page 437\n"
     "                       (the default)\n"
+    "  --blank-255          every byte 255 goes to the caller as a blank: for a BBS\n"
+    "                       that relays to telnet without doubling it\n"
     "\n"
     "Other options:\n"
     "  --dir DIR            the node's directory, for the files below (one\n"
@@ -162,6 +164,8 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
       o.utf8 = true;
     } else if (a == "--cp437") {
       o.utf8 = false;
+    } else if (a == "--blank-255") {
+      o.blank255 = true;
     } else if (withValue("--connect")) {
       o.connect = value;
       if (o.connect.empty()) {

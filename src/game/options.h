@@ -12,10 +12,11 @@ struct DoorOptions {
   bool version = false;  // --version: the version, no game
   bool check = false;    // --check: the self-check, no game
   bool stdio = false;    // --stdio: standard input and output are the line
-  std::string connect;   // --connect HOST:PORT: the door connects to the BBS, and that is the line
+  std::string connect;   // --connect HOST:PORT or PATH: the door connects to the BBS, and that is the line
   bool raw = false;      // --raw: no telnet where it would be assumed
   bool telnet = false;   // --telnet: telnet where it would not be assumed
   bool utf8 = false;     // --utf8: the caller's terminal speaks UTF-8 (--cp437, the default: not)
+  bool blank255 = false;  // --blank-255: every byte 255 goes to the caller as a blank
   double idleMinutes = 0;  // --idle N: the visit ends after N minutes without a key; 0: never
   bool timeLimit = false;  // --time-limit: the visit ends when the drop file's time runs out
   double lockWaitSeconds = 0;  // --lock-wait N: the write-back waits N seconds for a locked

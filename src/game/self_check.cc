@@ -140,6 +140,7 @@ void checkLine(const DoorOptions& options, caller::DropFileKind kind) {
     text += ", " + std::to_string(doorInfo.openSpeed) + " bit/s";
   }
   if (line.telnet) text += ", telnet";
+  if (line.blank255) text += ", the byte 255 sent as a blank";
   report("line", text);
   if (!look.usable) block("the line cannot be opened: " + look.what);
 }

@@ -189,6 +189,7 @@ void chooseLine(caller::DropFileKind kind, const DoorOptions& options, const Lin
   }
   line.telnet = options.telnet || (callersOwnTcp && !options.raw);
   line.utf8 = options.utf8;
+  line.blank255 = options.blank255;
 }
 
 void deriveSettings() {

@@ -51,6 +51,7 @@ void openedOrEnd(const platform::LineOpenResult& opened) {
   doorInfo.localMode = kFalse;
   platform::setCarrierMode(1);
   platform::setCallerUtf8(doorInfo.line.utf8);
+  platform::setCallerBlank255(doorInfo.line.blank255);
 }
 
 }  // namespace

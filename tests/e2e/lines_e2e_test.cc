@@ -210,6 +210,28 @@ TEST_P(OnEveryLine, EveryByteValueReachesTheCaller) {
   EXPECT_EQ(n->door.wait(3000), 0);
 }
 
+// With --blank-255 a relay that takes 255 for telnet's IAC gets none: each goes out as the blank
+// code page 437 shows for it, the letters around it all there; the sysop's screen keeps it.
+TEST_P(OnEveryLine, TheByte255GoesOutAsABlank) {
+  auto n = node();
+  vk::testing::writeFile(n->dir.at("vkarena1.ans"), "IAC \xFF" "A\xFF\xFF" "B\xFF" "C\xFF" "END\r\n");
+  n->arguments = {"--blank-255"};
+  n->start();
+  ASSERT_TRUE(n->waitFor(kBanner));
+  bool telnet = vk::testing::telnetVia(kind().via);
+  std::string got = n->received.substr(telnet && n->received.rfind(kAskCharacterMode, 0) == 0 ? kAskCharacterMode.size() : 0);
+  EXPECT_NE(got.find("IAC  A  B C END"), std::string::npos) << got;
+  EXPECT_EQ(got.find('\xFF'), std::string::npos);
+  // The sysop's screen as the door drew it (where the caller is not on standard output):
+  // no-break spaces, code page 437's 255.
+  bool sysopScreen = kind().via != Via::stdioPty && kind().via != Via::stdioTcp;
+  if (sysopScreen) {
+    EXPECT_EQ(n->sysopScreen()->rowText(1).rfind("IAC \xC2\xA0" "A\xC2\xA0\xC2\xA0" "B", 0), 0u) << n->sysopScreen()->rowText(1);
+  }
+  n->line.hangUp();
+  EXPECT_EQ(n->door.wait(3000), 0);
+}
+
 // A caller who sends nothing leaves the door waiting, for as long as it takes; one who never
 // reads still ends the door by going, even while it is stuck sending a screen of 4 MB.
 TEST_P(OnEveryLine, SilentAndDeafCallers) {

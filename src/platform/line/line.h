@@ -84,6 +84,11 @@ LineOpenResult openPort(int16_t port, int16_t irq, int16_t dataBits, int16_t par
 /// are. For the line that is open.
 void setCallerUtf8(bool on);
 
+/// With `on`, every byte 255 sent goes out as a blank (32), the glyph code page 437 shows for it
+/// anyway: for a BBS that relays the door's bytes to a telnet caller without doubling 255, whose
+/// telnet would take it and the byte after it as a command. For the line that is open.
+void setCallerBlank255(bool on);
+
 /// With 1, a send that waits gives up as soon as the carrier is lost.
 void setCarrierMode(int16_t mode);
 

@@ -21,6 +21,7 @@ struct LineChoice {
   std::string address;  // HOST:PORT of a connection (a numeric IPv6 host in brackets), or a path
   bool telnet = false;  // the far end speaks telnet: commands filtered, 255 doubled
   bool utf8 = false;     // the caller's terminal speaks UTF-8, not code page 437
+  bool blank255 = false;  // every byte 255 goes out as a blank: a relay takes 255 for telnet's IAC
   std::string handleText{};  // the inherited descriptor as the drop file wrote it (empty: not written)
 };
 

@@ -178,6 +178,7 @@ bool putByte(uint8_t byte, bool& wrote) {
     return true;
   }
   if (core.gaveUp) return false;
+  if (core.blank255 && byte == 0xFF) byte = ' ';
   putCallerByte(byte, core.telnet, core.utf8, core.out);
   if (core.out.size() < kOutputChunk) return true;
   wrote = true;
@@ -187,6 +188,8 @@ bool putByte(uint8_t byte, bool& wrote) {
 }  // namespace
 
 void setCarrierMode(int16_t mode) { core.carrierMode = mode; }
+
+void setCallerBlank255(bool on) { core.blank255 = on; }
 
 void setCallerUtf8(bool on) {
   core.utf8 = on;
@@ -218,14 +221,15 @@ size_t sendBytes(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
     ++counts.carrierTests;
     if (core.open && farEndGone(now)) return i;
-    // Bytes that go out as they are (for telnet, all but the byte 255, which it doubles), up to
+    // Bytes that go out as they are (for telnet, all but the byte 255, which it doubles; where
+    // 255 goes out as a blank, all but it too), up to
     // the end of the piece of output: the carrier tests before each of them find what this one
     // found, at the same reading of the clock and with nothing in between, and each goes on its
     // way as this one does.
     size_t n = 0;
     if (core.open && !core.gaveUp && !core.utf8 && core.out.size() < kOutputChunk) {
       n = std::min(bytes.size() - i, kOutputChunk - core.out.size());
-      if (core.telnet) n = std::min(n, bytes.substr(i, n).find('\xFF'));
+      if (core.telnet || core.blank255) n = std::min(n, bytes.substr(i, n).find('\xFF'));
     }
     if (n > 0) {
       counts.carrierTests += static_cast<long>(n) - 1;

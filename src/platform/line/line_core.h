@@ -22,6 +22,7 @@ struct Core {
   bool telnet = false;
   TelnetInput telnetIn;
   bool utf8 = false;  // the caller's terminal speaks UTF-8: code page 437 converted both ways
+  bool blank255 = false;  // the byte 255 goes out as a blank
   common::Utf8ToCp437 utf8In;
   std::string out;    // waiting to be written
   std::string in;     // received, not yet read

@@ -415,6 +415,30 @@ TEST(Lines, TelnetDoublesTheByte255InARun) {
   }
 }
 
+// Where 255 goes out as a blank, it does on every way out, telnet or not, with UTF-8 or not
+// (there it is the no-break space's two bytes, and no 255 anyway).
+TEST(Lines, TheByte255AsABlankOnEveryWayOut) {
+  struct Case {
+    bool telnet, utf8;
+    std::string out;  // of "a\xFF\xFF" "b" by sendBytes, then 255 by sendByte
+  } cases[] = {{false, false, "a  b "}, {true, false, "a  b "}, {false, true, "a  b "}};
+  for (const auto& c : cases) {
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_TRUE(openLine(LineChoice{LineKind::inheritedSocket, pair[0], "", c.telnet}).ok);
+    setCallerUtf8(c.utf8);
+    setCallerBlank255(true);
+    EXPECT_EQ(sendBytes("a\xFF\xFF" "b"), 4u);
+    sendByte(0xFF);
+    flushLineOutput();
+    std::string start = c.telnet ? "\xFF\xFB\x01\xFF\xFB\x03" : "";
+    EXPECT_EQ(readAll(pair[1], start.size() + c.out.size()), start + c.out) << c.telnet << c.utf8;
+    closePort();
+    close(pair[0]);
+    close(pair[1]);
+  }
+}
+
 // Standard input and output on one socket or one terminal are watched once; on two files,
 // each. Either way the far end going is noticed by a wait and the carrier test after it.
 TEST(Lines, StandardStreamsAreWatchedOncePerFile) {
