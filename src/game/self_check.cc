@@ -77,7 +77,7 @@ std::string callerText(caller::DropFileKind kind) {
   return text;
 }
 
-bool checkDropFile(const caller::DropFileChoice& choice, const DoorOptions& options) {
+bool checkDropFile(const caller::DropFileChoice& choice, const DoorOptions& options, const LinePlan& plan) {
   const std::string& name = choice.name;
   if (choice.kind == caller::DropFileKind::none) {
     takeDropFile(choice);
@@ -90,7 +90,7 @@ bool checkDropFile(const caller::DropFileChoice& choice, const DoorOptions& opti
     return true;
   }
   try {
-    takeDropFile(choice, /*lookOnly=*/true);
+    takeDropFile(choice, /*lookOnly=*/true, plan.handleIsTheCaller);
   } catch (const Failure& f) {
     std::string why = f.what();
     if (f.kind() == FailureKind::dropFileMissing || f.kind() == FailureKind::dropFileEmpty) {
@@ -107,8 +107,7 @@ bool checkDropFile(const caller::DropFileChoice& choice, const DoorOptions& opti
   return true;
 }
 
-void checkLine(const DoorOptions& options, caller::DropFileKind kind) {
-  LinePlan plan = planLine(options);
+void checkLine(const DoorOptions& options, caller::DropFileKind kind, const LinePlan& plan) {
   chooseLine(kind, options, plan);
   if (!plan.note.empty()) report("line", plan.note);
   const platform::LineChoice& line = doorInfo.line;
@@ -209,9 +208,10 @@ void runSelfCheck(const DoorOptions& options) {
   std::string dir = platform::currentDirectory();
   std::printf("vkarena %s: what a visit would meet in %s\n", VK_VERSION, common::visibleText(dir).c_str());
   caller::DropFileChoice choice = caller::chooseDropFile(options.dropFiles);
-  if (checkDropFile(choice, options)) {
+  LinePlan plan = planLine(options);
+  if (checkDropFile(choice, options, plan)) {
     deriveSettings();
-    checkLine(options, choice.kind);
+    checkLine(options, choice.kind, plan);
   }
   checkRecord();
   checkScreens();

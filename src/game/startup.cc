@@ -129,12 +129,15 @@ caller::DropFileSource dropFileSourceOf(const caller::DropFileChoice& choice, bo
   return caller::DropFileSource{choice.name, platform::pathInDirectory(dropFileDirectory, choice.name), lookOnly};
 }
 
-void takeDropFile(const caller::DropFileChoice& choice, bool lookOnly) {
+void takeDropFile(const caller::DropFileChoice& choice, bool lookOnly, bool handleIsTheCaller) {
   caller::DropFileSource source = dropFileSourceOf(choice, lookOnly);
   dropFileLookedFor = source.path;
   dropFileNamedAs = choice.argument;
   caller::DropFileContents says = caller::readDropFile(choice.kind, source);
-  caller::fillDoorInfo(says, caller::linkStartFor(choice.kind, says));
+  // The record keeps what the file says; the link starts as for the caller's socket.
+  caller::DropFileContents asStarted = says;
+  if (handleIsTheCaller && asStarted.commType == 0) asStarted.commType = 2;
+  caller::fillDoorInfo(says, caller::linkStartFor(choice.kind, asStarted));
 }
 
 LinePlan planLine(const DoorOptions& options) {
@@ -153,6 +156,17 @@ LinePlan planLine(const DoorOptions& options) {
   handed.kind = type == 1 ? platform::LineKind::inheritedDevice : platform::LineKind::inheritedSocket;
   handed.handle = says.commHandle;
   handed.handleText = says.commHandleText;
+  if (type == 0) {
+    // WWIV on Linux writes comm type 0 and hands the caller's socket down all the same. A
+    // terminal to play at keeps it a local game; without one the socket is the caller's.
+    bool cannotShow = false;
+    if (platform::localKeyboardWouldBePresent(cannotShow) || !platform::handleMismatch(handed).empty()) return plan;
+    plan.handleIsTheCaller = true;
+    plan.handleIsStandardStream = platform::isStandardStream(handed.handle);
+    plan.note = "DOOR32.SYS says comm type 0 (local), and there is no terminal to play at; handle " +
+                handed.handleText + " is a connected socket the BBS handed down: the caller is on it, as for comm type 2";
+    return plan;
+  }
   if (type != 1 && type != 2) return plan;
   std::string mismatch = platform::handleMismatch(handed);
   if (mismatch.empty()) {
@@ -181,7 +195,8 @@ void chooseLine(caller::DropFileKind kind, const DoorOptions& options, const Lin
     line.kind = LineKind::inheritedDevice;
     line.handle = doorInfo.commHandle;
     line.handleText = doorInfo.commHandleText;
-  } else if (kind == caller::DropFileKind::door32 && doorInfo.commType == 2) {
+  } else if (kind == caller::DropFileKind::door32 &&
+             (doorInfo.commType == 2 || (doorInfo.commType == 0 && plan.handleIsTheCaller))) {
     line.kind = LineKind::inheritedSocket;
     line.handle = doorInfo.commHandle;
     line.handleText = doorInfo.commHandleText;
@@ -268,7 +283,7 @@ void runDoor(const std::vector<std::string>& arguments) {
     // standard error is the caller's, nothing of the sysop's goes there, about the drop file
     // neither.
     chooseLine(choice.kind, options, plan);
-    takeDropFile(choice);
+    takeDropFile(choice, /*lookOnly=*/false, plan.handleIsTheCaller);
     deriveSettings();
     chooseLine(choice.kind, options, plan);
     link::startLink();

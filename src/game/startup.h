@@ -24,8 +24,9 @@ caller::DropFileSource dropFileSourceOf(const caller::DropFileChoice& choice, bo
 
 /// Reads the chosen drop file (for none, local mode's caller: the sysop) and puts the door info
 /// record's caller and link fields together from what it says. Raises what the reader raises,
-/// Failure(dropFileMissing) for a drop file that is not there among it.
-void takeDropFile(const caller::DropFileChoice& choice, bool lookOnly = false);
+/// Failure(dropFileMissing) for a drop file that is not there among it. With `handleIsTheCaller`
+/// (LinePlan), a DOOR32.SYS of comm type 0 starts the link as comm type 2 does.
+void takeDropFile(const caller::DropFileChoice& choice, bool lookOnly = false, bool handleIsTheCaller = false);
 
 /// What the start-up finds of a DOOR32.SYS's handle before anything is shown: where the caller
 /// is when the handle is no line of the door's.
@@ -33,12 +34,16 @@ struct LinePlan {
   bool onStandardStreams = false;  // the handle is refused, and the caller is on standard input
                                    // and output (a BBS that runs the door on a terminal)
   bool handleIsStandardStream = false;  // the handle is the door's own standard input or output
+  bool handleIsTheCaller = false;  // comm type 0 (local) with no terminal to play at, while the
+                                   // handle is a connected socket handed down (WWIV on Linux):
+                                   // the caller is on it, as for comm type 2
   std::string note;                // for the debug log: what was found and done
 };
 
 /// Looks at the DOOR32.SYS that `options` name, if any, without changing anything: its handle is
 /// refused (not what its comm type says) while standard input and output carry a caller, or it
-/// is one of them. Both keep the sysop's terminal off the caller's line.
+/// is one of them. Both keep the sysop's terminal off the caller's line. A comm type 0 whose
+/// handle is a caller's socket, where no terminal could play a local game, is that caller's.
 LinePlan planLine(const DoorOptions& options);
 
 /// Which line the link opens: standard input and output with --stdio (and by `plan`), a

@@ -411,6 +411,42 @@ TEST(LinesEndToEnd, ALineThatCannotBeOpenedIsNamed) {
   }
 }
 
+// WWIV on Linux writes DOOR32.SYS with comm type 0 and hands the caller's socket down all the
+// same: with no terminal to play at (no keyboard on standard input) the caller plays on that
+// socket, telnet and all, and the log says so; at a terminal it stays a local game, and the
+// socket gets nothing.
+TEST(LinesEndToEnd, CommTypeZeroWithTheCallersSocket) {
+  for (bool atATerminal : {false, true}) {
+    SCOPED_TRACE(atATerminal ? "at a terminal" : "no terminal");
+    DoorNode node(Drop::door32, 10);
+    node.via = Via::door32Socket;
+    auto lines = vk::testing::door32Lines();
+    lines[0] = "0";
+    vk::testing::writeFile(node.dir.at("DOOR32.SYS"), vk::testing::joinLines(lines));
+    vk::testing::SpawnLimits limits;
+    int none = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (!atATerminal) limits.descriptors.push_back({none, 0});
+    node.start(false, limits);
+    close(none);
+    if (atATerminal) {
+      EXPECT_TRUE(node.door.pumpUntil([](const std::string& o) { return o.find("Press") != std::string::npos; }));  // the first screen, locally
+      EXPECT_EQ(node.line.receive(300), "");
+      continue;  // the harness ends the local game
+    }
+    ASSERT_TRUE(node.enterArena());
+    EXPECT_EQ(node.received.rfind(kAskCharacterMode, 0), 0u);  // telnet, as on comm type 2
+    ASSERT_TRUE(node.pass('4'));
+    node.line.hangUp();
+    EXPECT_EQ(node.door.wait(3000), 0);
+    std::string log = vk::testing::readFile(node.dir.at("DEBUG.MUL"));
+    EXPECT_EQ(log.rfind("DOOR32.SYS says comm type 0 (local), and there is no terminal to play at; handle 5 is a "
+                        "connected socket the BBS handed down: the caller is on it, as for comm type 2  VORTEX",
+                        0),
+              0u)
+        << log;
+  }
+}
+
 // A BBS that names a socket in DOOR32.SYS but runs the door on a terminal as its standard input
 // and output: the caller is there, the sysop's screen stays off it, and the log says so.
 TEST(LinesEndToEnd, ARefusedHandleWithTheCallerOnStandardStreams) {

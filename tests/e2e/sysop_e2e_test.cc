@@ -2,6 +2,7 @@
 // end, failures say why on the screen and in DEBUG.MUL, a door without a terminal says so, and
 // --help and --version answer without starting a game.
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -335,7 +336,9 @@ struct Captured {
 };
 
 // The door with standard input from /dev/null and its output in files: no terminal anywhere.
-Captured runWithoutTerminal(const std::vector<std::string>& args, const std::string& dir, int uid = -1) {
+// `handOver`: a descriptor the door gets as 5, as a BBS hands a caller's socket down.
+Captured runWithoutTerminal(const std::vector<std::string>& args, const std::string& dir, int uid = -1,
+                            int handOver = -1) {
   Captured c;
   // Beside the node, not in it: a node's directory that the door may not write binds the test
   // too when it is not root.
@@ -352,7 +355,11 @@ Captured runWithoutTerminal(const std::vector<std::string>& args, const std::str
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    for (int fd = 3; fd < 1024; ++fd) close(fd);  // the three standard streams, and no more
+    if (handOver == 5) fcntl(5, F_SETFD, 0);  // dup2 onto itself would leave it closed at the exec
+    if (handOver >= 0 && handOver != 5) dup2(handOver, 5);
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != 5 || handOver < 0) close(fd);  // the three standard streams, and no more
+    }
     if (uid >= 0 && (setgid(static_cast<gid_t>(uid)) != 0 || setuid(static_cast<uid_t>(uid)) != 0)) _exit(125);
     if (chdir(dir.c_str()) != 0) _exit(126);
     std::vector<char*> argv{const_cast<char*>(program.c_str())};
@@ -622,6 +629,26 @@ TEST(SysopEndToEnd, TheSelfCheckReportsAndChangesNothing) {
     EXPECT_EQ(listing(node.dir.path()), before) << c.name;  // nothing deleted, made or written
     EXPECT_EQ(node.line.receive(50), "") << c.name;          // nothing sent to the caller
   }
+}
+
+// WWIV's DOOR32.SYS of comm type 0 with the caller's socket handed down, and no terminal: the
+// check says where the visit would play.
+TEST(SysopEndToEnd, TheSelfCheckFindsTheCallerOfACommTypeZero) {
+  DoorNode node(Drop::door32, 10);
+  auto lines = vk::testing::door32Lines();
+  lines[0] = "0";
+  writeFile(node.dir.at("DOOR32.SYS"), vk::testing::joinLines(lines));
+  int pair[2];
+  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+  Captured run = runWithoutTerminal({"--check", "DOOR32.SYS"}, node.dir.path(), -1, pair[0]);
+  close(pair[0]);
+  close(pair[1]);
+  std::string report = std::regex_replace(run.out, std::regex("\n {13}"), " ");
+  EXPECT_NE(report.find("\nline         DOOR32.SYS says comm type 0 (local), and there is no terminal to play at; "
+                        "handle 5 is a connected socket the BBS handed down: the caller is on it, as for comm type 2\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(report.find("\nverdict      a visit would start\n"), std::string::npos) << run.out;
 }
 
 // Headless, as BBS packages run doors, the reason goes to standard error, which they log.
