@@ -5,6 +5,7 @@
 // dropped (a command between them ends the pair). Fed whole, in pieces cut where the first
 // bytes say, and a byte at a time, TelnetInput gives those bytes every way. And the way out and
 // back: bytes sent with appendTelnetByte read back as they were, bar the LF or NUL after a CR.
+// Where the door answers the negotiation, the game's bytes are the same and the answers sound.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -89,6 +90,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   vk::platform::TelnetInput b;
   for (char c : bytes) b.take(std::string_view(&c, 1), bytewise);
   if (bytewise != expected) __builtin_trap();
+
+  // Answering the negotiation changes nothing of what reaches the game; the answers are the
+  // same however the bytes come, each one IAC, a verb and an option, at most one for each
+  // WILL, WONT, DO or DONT that came.
+  std::string answeredWhole, answeredBytewise;
+  vk::platform::TelnetInput aw, ab;
+  aw.answerNegotiation();
+  ab.answerNegotiation();
+  aw.take(bytes, answeredWhole);
+  for (char c : bytes) ab.take(std::string_view(&c, 1), answeredBytewise);
+  if (answeredWhole != expected || answeredBytewise != expected) __builtin_trap();
+  std::string answers = aw.takeAnswers();
+  if (answers != ab.takeAnswers() || answers.size() % 3 != 0) __builtin_trap();
+  size_t verbs = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); ++i) {
+    verbs += static_cast<uint8_t>(bytes[i]) == kIac && static_cast<uint8_t>(bytes[i + 1]) >= kWill &&
+             static_cast<uint8_t>(bytes[i + 1]) <= kDont;
+  }
+  if (answers.size() > 3 * verbs) __builtin_trap();
+  for (size_t i = 0; i < answers.size(); i += 3) {
+    auto verb = static_cast<uint8_t>(answers[i + 1]);
+    if (static_cast<uint8_t>(answers[i]) != kIac || verb < kWill || verb > kDont) __builtin_trap();
+  }
 
   // Out and back.
   std::string plain;

@@ -411,6 +411,30 @@ TEST(LinesEndToEnd, ALineThatCannotBeOpenedIsNamed) {
   }
 }
 
+// Where the door is telnet's far end (the caller's TCP connection on standard input and output,
+// as a bridge of the sysop's gives it), SyncTERM's requests get their answers; on a socket a BBS
+// handed down, the BBS has negotiated, and the door answers nothing.
+TEST(LinesEndToEnd, TelnetIsAnsweredWhereTheDoorNegotiates) {
+  using namespace std::string_literals;  // the option BINARY is a byte 0
+  const std::string asks = "\xFF\xFD\x01" "\xFF\xFB\x00" "\xFF\xFD\x00" "\xFF\xFB\x03" "\xFF\xFD\x03" "\xFF\xFD\x06"s;
+  const std::string answers = "\xFF\xFD\x00" "\xFF\xFB\x00" "\xFF\xFD\x03" "\xFF\xFC\x06"s;
+  for (Via via : {Via::stdioTcp, Via::door32Socket}) {
+    bool answered = via == Via::stdioTcp;
+    SCOPED_TRACE(answered ? "--stdio TCP" : "DOOR32.SYS socket");
+    DoorNode node(via == Via::door32Socket ? Drop::door32 : Drop::doorSys, 10);
+    node.via = via;
+    node.start();
+    ASSERT_TRUE(node.waitFor(kBanner));
+    node.press(asks);
+    EXPECT_EQ(node.waitFor(answers, answered ? 3000 : 300), answered);
+    EXPECT_EQ(node.received.find("\xFF\xFE"), std::string::npos);  // nothing agreed is refused
+    node.press(" ");  // and the game goes on: the next screen comes
+    EXPECT_TRUE(node.waitFor("\x1b["));
+    node.line.hangUp();
+    EXPECT_EQ(node.door.wait(3000), 0);
+  }
+}
+
 // WWIV on Linux writes DOOR32.SYS with comm type 0 and hands the caller's socket down all the
 // same: with no terminal to play at (no keyboard on standard input) the caller plays on that
 // socket, telnet and all, and the log says so; at a terminal it stays a local game, and the

@@ -69,6 +69,13 @@ std::string handedDownName(const LineChoice& choice, const std::string& word);
 /// empty: closed): once when both are one and the same (`one`), else each for itself.
 std::string standardStreamsNamed(const std::string& in, const std::string& out, bool one);
 
+/// True when the door itself is telnet's far end on the line and answers the caller's
+/// negotiation: a telnet line it opened (standard input and output, a connection, a device). On
+/// a socket or a device a BBS handed down the BBS has negotiated, and it is left at that.
+inline bool doorIsTelnetsFarEnd(const LineChoice& choice) {
+  return choice.telnet && choice.kind != LineKind::inheritedSocket && choice.kind != LineKind::inheritedDevice;
+}
+
 /// True when a connection's address names a Unix-domain socket by its path: it has a slash (or,
 /// as Windows writes paths, a backslash) in it, which no HOST:PORT has.
 bool isSocketPath(const std::string& address);

@@ -17,12 +17,13 @@ namespace lines {
 
 Core core;
 
-void startCore(bool telnet, bool modemLines) {
+void startCore(bool telnet, bool modemLines, bool answerTelnet) {
   core = Core{};
   core.open = true;
   core.telnet = telnet;
   core.modemLines = modemLines;
   if (telnet) core.out.assign(kAskCharacterMode);
+  if (telnet && answerTelnet) core.telnetIn.answerNegotiation();
 }
 
 void registerLineRestore() { atProgramEnd(closePort); }
@@ -288,6 +289,14 @@ int16_t byteWaiting() {
     // What was only telnet's commands, or the start of a character, leaves nothing for the door
     // yet: read on, while there is more.
     takeCallerBytes(got, core.telnet, core.utf8, core.telnetIn, core.utf8In, core.in);
+    if (core.telnet) {
+      // Answers go out at once: the caller may wait for them before sending anything more.
+      std::string answers = core.telnetIn.takeAnswers();
+      if (!answers.empty()) {
+        core.out += answers;
+        flushLineOutput();
+      }
+    }
     if (!core.in.empty()) return 1;
     if (tookAll) return 0;
   }

@@ -36,8 +36,9 @@ struct Core {
 extern Core core;
 
 /// A line the system's part has just opened: the core starts afresh on it, telnet's request for
-/// character mode waiting to go out first where the line speaks telnet.
-void startCore(bool telnet, bool modemLines);
+/// character mode waiting to go out first where the line speaks telnet; with `answerTelnet` the
+/// caller's negotiation is answered as well (the door is telnet's far end itself).
+void startCore(bool telnet, bool modemLines, bool answerTelnet = false);
 
 /// Puts the line back as the BBS had it, when the program ends another way than through
 /// closePort.

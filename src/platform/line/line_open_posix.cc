@@ -410,7 +410,7 @@ LineOpenResult openLine(const LineChoice& choice) {
     }
   }
   line = std::move(fresh);
-  lines::startCore(choice.telnet, line.modemLines);
+  lines::startCore(choice.telnet, line.modemLines, doorIsTelnetsFarEnd(choice));
   registerLineRestore();
   return LineOpenResult{true, device, ""};
 }

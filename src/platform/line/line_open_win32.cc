@@ -448,7 +448,7 @@ LineOpenResult openLine(const LineChoice& choice) {
     }
   }
   line = std::move(fresh);
-  lines::startCore(choice.telnet, line.modemLines);
+  lines::startCore(choice.telnet, line.modemLines, doorIsTelnetsFarEnd(choice));
   lines::startReading();
   registerLineRestore();
   return LineOpenResult{true, device, ""};
