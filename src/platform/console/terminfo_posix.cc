@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <optional>
+
 namespace vk::platform {
 
 namespace {
@@ -74,7 +76,9 @@ const char* stringCap(const char* name) { return lib.tigetstr(name); }
 
 }  // namespace
 
-TerminalLookup loadTerminalCaps(TerminalCaps& caps) {
+namespace {
+
+TerminalLookup lookUp(TerminalCaps& caps) {
   int err = 0;
   if (!loadLibrary()) return TerminalLookup::noDatabase;
   if (lib.setupterm(nullptr, 1, &err) != 0) return TerminalLookup::unknownType;
@@ -95,6 +99,18 @@ TerminalLookup loadTerminalCaps(TerminalCaps& caps) {
   caps.autoMargins = lib.tigetflag("am") > 0;
   caps.lateWrap = lib.tigetflag("xenl") > 0;
   return TerminalLookup::found;
+}
+
+}  // namespace
+
+TerminalLookup loadTerminalCaps(TerminalCaps& caps) {
+  // Read once: the terminal's type does not change while the door runs, and every reading of
+  // the database keeps memory of its own for good.
+  static TerminalCaps found;
+  static std::optional<TerminalLookup> result;
+  if (!result) result = lookUp(found);
+  caps = found;
+  return *result;
 }
 
 std::string cursorTo(int row, int column) {
