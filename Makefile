@@ -71,7 +71,7 @@ bench: build-tests
 FUZZ_SECONDS ?= 60
 FUZZ_RUNS ?=
 FUZZ_JOBS ?= 1
-FUZZERS = fuzz_text_items fuzz_drop_files fuzz_ansi fuzz_colour fuzz_number fuzz_telnet fuzz_keys fuzz_utf8 fuzz_door32
+FUZZERS = fuzz_text_items fuzz_drop_files fuzz_ansi fuzz_colour fuzz_number fuzz_telnet fuzz_keys fuzz_utf8 fuzz_door32 fuzz_cursor_report
 
 fuzzers:
 	@tools/ensure-packages fuzz

@@ -16,8 +16,8 @@ namespace {
 // directory at @SCREENS@, the documents at @MORE@, how a serial port is found at @PORTS@.
 constexpr std::string_view kUsage =
     "Usage: vkarena [--dir DIR] [--stdio | --connect HOST:PORT] [--raw | --telnet]\n"
-    "               [--utf8] [--blank-255] [--idle MINUTES] [--time-limit]\n"
-    "               [--lock-wait SECONDS] [DROPFILE]\n"
+    "               [--utf8 | --charset auto] [--blank-255] [--idle MINUTES]\n"
+    "               [--time-limit] [--lock-wait SECONDS] [DROPFILE]\n"
     "       vkarena --check [--dir DIR] [options] [DROPFILE]\n"
     "       vkarena --help | -h | --version\n"
     "\n"
@@ -39,6 +39,8 @@ constexpr std::string_view kUsage =
     "  --raw, --telnet      no telnet, or telnet, whatever the line would have\n"
     "  --utf8, --cp437      the caller's terminal speaks UTF-8, or code page 437\n"
     "                       (the default)\n"
+    "  --charset auto       ask the caller's terminal before the first screen (utf8,\n"
+    "                       cp437: as --utf8, --cp437)\n"
     "  --blank-255          every byte 255 goes to the caller as a blank: for a BBS\n"
     "                       that relays to telnet without doubling it\n"
     "\n"
@@ -162,8 +164,17 @@ DoorOptions parseOptions(const std::vector<std::string>& arguments) {
       o.timeLimit = true;
     } else if (a == "--utf8") {
       o.utf8 = true;
+      o.charsetAuto = false;
     } else if (a == "--cp437") {
       o.utf8 = false;
+      o.charsetAuto = false;
+    } else if (withValue("--charset")) {
+      if (value == "auto" || value == "utf8" || value == "cp437") {
+        o.charsetAuto = value == "auto";
+        o.utf8 = value == "utf8";
+      } else if (o.error.empty()) {
+        o.error = "--charset wants auto, utf8 or cp437";
+      }
     } else if (a == "--blank-255") {
       o.blank255 = true;
     } else if (withValue("--connect")) {

@@ -16,6 +16,7 @@ struct DoorOptions {
   bool raw = false;      // --raw: no telnet where it would be assumed
   bool telnet = false;   // --telnet: telnet where it would not be assumed
   bool utf8 = false;     // --utf8: the caller's terminal speaks UTF-8 (--cp437, the default: not)
+  bool charsetAuto = false;  // --charset auto: the caller's terminal is asked before the first screen
   bool blank255 = false;  // --blank-255: every byte 255 goes to the caller as a blank
   double idleMinutes = 0;  // --idle N: the visit ends after N minutes without a key; 0: never
   bool timeLimit = false;  // --time-limit: the visit ends when the drop file's time runs out

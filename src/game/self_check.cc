@@ -140,6 +140,9 @@ void checkLine(const DoorOptions& options, caller::DropFileKind kind, const Line
   }
   if (line.telnet) text += ", telnet";
   if (line.blank255) text += ", the byte 255 sent as a blank";
+  if (options.charsetAuto) {
+    text += ", the caller's character set asked of the terminal before the first screen (UTF-8, or code page 437)";
+  }
   report("line", text);
   if (!look.usable) block("the line cannot be opened: " + look.what);
 }

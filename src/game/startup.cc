@@ -15,6 +15,7 @@
 #include "game/arena_duel.h"
 #include "game/self_check.h"
 #include "link/debug_log.h"
+#include "link/keys.h"
 #include "link/link.h"
 #include "link/modem.h"
 #include "platform/console/console.h"
@@ -40,6 +41,8 @@ std::string dropFileNamedAs;
 // The pause prompt's banner: shade and block characters of code page 437 around the words.
 constexpr std::string_view kPauseBanner = "\xB0\xB1\xB2\xDB Press A Key \xDB\xB2\xB1\xB0";
 constexpr std::string_view kDoorTitle = "VORTEX KEEP ARENA!!!";
+// How long the caller's terminal has to answer the door's question of its character set.
+constexpr int kCharsetAnswerMillis = 500;
 
 // Local mode plays at the sysop's keyboard alone: without one no key can ever come.
 void endWithoutLocalKeyboard() {
@@ -287,6 +290,10 @@ void runDoor(const std::vector<std::string>& arguments) {
     deriveSettings();
     chooseLine(choice.kind, options, plan);
     link::startLink();
+    if (options.charsetAuto && !isTrue(doorInfo.localMode)) {
+      doorInfo.line.utf8 = link::callerSpeaksUtf8(kCharsetAnswerMillis);
+      platform::setCallerUtf8(doorInfo.line.utf8);
+    }
     int32_t allowed = doorInfo.secondsLeft > 0 ? doorInfo.secondsLeft : 0;
     link::limitVisit(static_cast<long>(options.idleMinutes * 60 + 0.5) * 1000,
                      options.timeLimit ? std::max<long>(1, static_cast<long>(allowed) * 1000) : 0);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "caller/door_info.h"
+#include "link/cursor_report.h"
 #include "link/debug_log.h"
 #include "link/link.h"
 #include "link/modem.h"
@@ -149,6 +150,27 @@ std::string readModemKey() {
 }
 
 void forgetTakenBytes() { taken.clear(); }
+
+bool callerSpeaksUtf8(int waitMillis) {
+  // Keys typed meanwhile stay in `taken`; a flood of them ends the look.
+  constexpr size_t kMostKept = 4096;
+  platform::sendBytes("\r\xC3\xA9\x1b[6n");
+  platform::flushLineOutput();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMillis);
+  CursorReport report;
+  for (;;) {
+    while (taken.size() < kMostKept && takeByte()) {
+    }
+    report = takeCursorReport(taken);
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (report.found || left.count() <= 0 || taken.size() >= kMostKept) break;
+    platform::waitForInput(static_cast<int>(left.count()));
+    checkCarrier();
+  }
+  platform::sendBytes("\r\x1b[K");
+  platform::flushLineOutput();
+  return report.found && report.column == 2;
+}
 
 KeySource lastKeySource() { return source; }
 

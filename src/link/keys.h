@@ -30,6 +30,14 @@ KeySource lastKeySource();
 /// out, a hang-up or a stop ends the door here, and keys pressed meanwhile are dropped.
 void lookAtTheLine();
 
+/// Asks the caller's terminal which character set it speaks, before the first screen: at the
+/// start of a line an é in UTF-8 (one column there, two in code page 437) and a cursor-position
+/// request, then the line blanked again. True when the answer puts the cursor one column on;
+/// false when more, or when no answer comes within `waitMillis` (then code page 437 it is). A
+/// BBS that converts code page 437 to UTF-8 itself converts the probe too, and it reads as code
+/// page 437, which that BBS then converts. The answer is no key; keys that come with it stay.
+bool callerSpeaksUtf8(int waitMillis);
+
 /// Waits for the next key from either keyboard, costing next to nothing while it waits. The
 /// carrier is watched on every poll of the modem, so a caller who hangs up ends the door here.
 std::string waitForKey();

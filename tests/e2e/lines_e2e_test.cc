@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cp437.h"
 #include "support/door_harness.h"
 #include "support/drop_files.h"
 
@@ -430,6 +431,53 @@ TEST(LinesEndToEnd, TelnetIsAnsweredWhereTheDoorNegotiates) {
     EXPECT_EQ(node.received.find("\xFF\xFE"), std::string::npos);  // nothing agreed is refused
     node.press(" ");  // and the game goes on: the next screen comes
     EXPECT_TRUE(node.waitFor("\x1b["));
+    node.line.hangUp();
+    EXPECT_EQ(node.door.wait(3000), 0);
+  }
+}
+
+// With --charset auto the door asks the caller's terminal before the first screen, and the
+// terminal's own answer (a terminal emulator's, here) decides: one column for the probe's é,
+// UTF-8; two, code page 437, also behind a relay that converts code page 437 to UTF-8 itself;
+// no answer, code page 437 after half a second. The probe's line is blanked again, and the
+// answer is no key: the door waits at the pause prompt until a key comes.
+TEST(LinesEndToEnd, TheCallersCharacterSetFoundByItself) {
+  enum class Terminal { utf8, cp437, behindAConvertingRelay, silent };
+  struct Case {
+    const char* name;
+    Terminal terminal;
+    bool utf8;
+  } cases[] = {{"a UTF-8 terminal", Terminal::utf8, true},
+               {"a code page 437 terminal", Terminal::cp437, false},
+               {"a UTF-8 terminal behind a converting relay", Terminal::behindAConvertingRelay, false},
+               {"a terminal that never answers", Terminal::silent, false}};
+  const std::string probe = "\r\xC3\xA9\x1b[6n";
+  const std::string utf8Banner = "\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88 Press A Key";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorNode node(Drop::doorSys, 10);
+    node.via = Via::stdioPty;
+    node.arguments = {"--charset", "auto"};
+    node.start();
+    ASSERT_TRUE(node.waitFor(probe));
+    auto asked = Clock::now();
+    if (c.terminal != Terminal::silent) {
+      vk::testing::VtScreen vt(25, 80);
+      if (c.terminal == Terminal::utf8) vt.feed(probe);
+      if (c.terminal == Terminal::cp437) vt.feedCp437(probe);
+      if (c.terminal == Terminal::behindAConvertingRelay) {
+        std::string converted;
+        for (char b : probe) vk::common::appendCp437AsUtf8(static_cast<uint8_t>(b), converted);
+        vt.feed(converted);
+      }
+      node.press("\x1b[" + std::to_string(vt.cursorRow()) + ";" + std::to_string(vt.cursorColumn()) + "R");
+    }
+    ASSERT_TRUE(node.waitFor("\r\x1b[K"));  // the probe's line blanked
+    EXPECT_TRUE(node.waitFor(c.utf8 ? utf8Banner : std::string(kBanner)));
+    if (c.terminal == Terminal::silent) {
+      EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(400));  // it waited for an answer
+    }
+    EXPECT_EQ(node.line.receive(300), "");  // the answer was no key: the pause prompt waits
     node.line.hangUp();
     EXPECT_EQ(node.door.wait(3000), 0);
   }
