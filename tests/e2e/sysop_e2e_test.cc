@@ -651,6 +651,23 @@ TEST(SysopEndToEnd, TheSelfCheckFindsTheCallerOfACommTypeZero) {
   EXPECT_NE(report.find("\nverdict      a visit would start\n"), std::string::npos) << run.out;
 }
 
+// What the door would do to the caller's bytes is on the line item: the character set asked of
+// the terminal, the byte 255 as a blank.
+TEST(SysopEndToEnd, TheSelfCheckNamesWhatTheLineOptionsDo) {
+  DoorNode node(Drop::doorSys, 10);
+  Captured run = runWithoutTerminal({"--check", "--stdio", "--charset", "auto", "--blank-255", "DOOR.SYS"},
+                                    node.dir.path());
+  std::string report = std::regex_replace(run.out, std::regex("\n {13}"), " ");
+  size_t line = report.find("\nline         ");
+  ASSERT_NE(line, std::string::npos) << run.out;
+  std::string item = report.substr(line + 1, report.find('\n', line + 1) - line - 1);
+  EXPECT_NE(item.find(", the byte 255 sent as a blank"), std::string::npos) << item;
+  EXPECT_NE(item.find(", the caller's character set asked of the terminal before the first screen (UTF-8, or code "
+                      "page 437)"),
+            std::string::npos)
+      << item;
+}
+
 // Headless, as BBS packages run doors, the reason goes to standard error, which they log.
 TEST(SysopEndToEnd, HeadlessTheReasonGoesToStandardError) {
   DoorNode node(Drop::doorSys, 10);
