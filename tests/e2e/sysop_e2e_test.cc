@@ -651,6 +651,38 @@ TEST(SysopEndToEnd, TheSelfCheckFindsTheCallerOfACommTypeZero) {
   EXPECT_NE(report.find("\nverdict      a visit would start\n"), std::string::npos) << run.out;
 }
 
+// The processor time a running process has had so far, in seconds.
+double cpuSecondsOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
+  unsigned long long ns = 0;
+  in >> ns;
+  return static_cast<double>(ns) / 1e9;
+}
+
+// A door started in the background of its terminal (bash's job control) cannot read that
+// keyboard: its reads fail with EIO, the door ignoring SIGTTIN. That is no hang-up: the door
+// goes on serving the caller and drawing, and a key left there for the shell costs it nothing.
+TEST(SysopEndToEnd, ADoorInTheBackgroundOfItsTerminalGoesOn) {
+  DoorNode node(Drop::doorSys, 10);
+  node.door = vk::testing::spawnOnPty({"/bin/bash", "-m", "-c", std::string(VK_DOOR_BINARY) + " DOOR.SYS & wait"},
+                                      node.dir.path(), 25, 80);
+  ASSERT_TRUE(node.enterArena());
+  std::ifstream children("/proc/" + std::to_string(node.door.pid) + "/task/" + std::to_string(node.door.pid) +
+                         "/children");
+  pid_t door = 0;
+  ASSERT_TRUE(children >> door) << "the door is bash's child";
+  (void)!::write(node.door.terminalFd, "x", 1);  // a key for the shell, which is not reading
+  usleep(100000);
+  double before = cpuSecondsOf(door);
+  usleep(1000000);
+  double idle = cpuSecondsOf(door) - before;
+  EXPECT_LT(idle, 0.2) << "a second beside a key it cannot read took " << idle << " s of processor time";
+  ASSERT_TRUE(node.pass('4'));  // the caller plays on
+  EXPECT_FALSE(vk::testing::pathExists(node.dir.at("DEBUG.MUL"))) << readFile(node.dir.at("DEBUG.MUL"));
+  node.line.hangUp();
+  EXPECT_EQ(node.door.wait(3000), 0);
+}
+
 // What the door would do to the caller's bytes is on the line item: the character set asked of
 // the terminal, the byte 255 as a blank.
 TEST(SysopEndToEnd, TheSelfCheckNamesWhatTheLineOptionsDo) {
@@ -678,13 +710,6 @@ TEST(SysopEndToEnd, HeadlessTheReasonGoesToStandardError) {
   EXPECT_EQ(run.out, "");
 }
 
-// The processor time a running process has had so far, in seconds.
-double cpuSecondsOf(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/schedstat");
-  unsigned long long ns = 0;
-  in >> ns;
-  return static_cast<double>(ns) / 1e9;
-}
 
 // The sysop's terminal closes without a hang-up signal (it is not the door's controlling
 // terminal: a window closed on a door started in the background, a pseudo-terminal of a program

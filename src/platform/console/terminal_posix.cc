@@ -24,7 +24,13 @@ struct Handles {
   // The coarse clock's millisecond when the keyboard was last found without keys, -1 when it
   // may have some.
   long emptyAt = -1;
+  // Until when the keyboard is left alone: a door in the background of its terminal cannot
+  // read it, and keys waiting there for the shell would wake every wait.
+  long asideUntil = 0;
 };
+
+// How long a keyboard the door cannot read (in the background) is left alone.
+constexpr long kAsideMillis = 1000;
 
 Handles handles;
 
@@ -86,21 +92,22 @@ void waitWritable(int millis) {
 long readKeys(char* buffer, size_t capacity) {
   if (handles.in < 0) return 0;
   long now = coarseMillis();
-  if (handles.emptyAt == now) return 0;  // none came since the last look found none
+  if (handles.emptyAt == now || now < handles.asideUntil) return 0;  // none came since the last look found none
   // Only what is there: the keyboard's terminal may be set to wait for a byte by someone else
   // (the caller's line on the same terminal), and a read that waits would hold the door, stops
   // and all.
   pollfd p{handles.in, POLLIN, 0};
   int ready = poll(&p, 1, 0);
-  // A terminal whose other side has closed reports a hang-up at every look, and reads as
-  // readable with nothing in it, for good.
-  if (ready > 0 && !(p.revents & POLLIN) && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return -1;
+  // A terminal whose other side has closed says so at every look, for good. A read that fails
+  // or finds nothing is no hang-up by itself: a door in the background of its terminal reads
+  // it with EIO, and another reader of the terminal may have taken the keys first.
+  if (ready > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) return -1;
   if (ready <= 0 || !(p.revents & POLLIN)) {
     handles.emptyAt = now;
     return 0;
   }
   ssize_t n = ::read(handles.in, buffer, capacity);
-  if (n == 0 || (n < 0 && errno == EIO)) return -1;
+  if (n < 0 && errno == EIO) handles.asideUntil = now + kAsideMillis;  // in the background
   // A read that filled the buffer may have left keys behind; any other took them all.
   handles.emptyAt = n > 0 && static_cast<size_t>(n) == capacity ? -1 : now;
   return n > 0 ? n : 0;
@@ -124,7 +131,7 @@ void giveBack() {
   handles = Handles{};
 }
 
-int inputFd() { return handles.in; }
+int inputFd() { return handles.in >= 0 && coarseMillis() >= handles.asideUntil ? handles.in : -1; }
 
 int outputFd() { return handles.out; }
 
