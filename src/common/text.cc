@@ -68,7 +68,9 @@ size_t hangingIndent(std::string_view line, size_t width) {
   if (text != std::string_view::npos && columnsOf(line.substr(0, text)) <= width / 2) {
     return columnsOf(line.substr(0, text));
   }
-  return columnsOf(line.substr(0, indent));
+  // An indent that leaves less than half the width goes: the rest starts at the margin.
+  size_t own = columnsOf(line.substr(0, indent));
+  return own <= width / 2 ? own : 0;
 }
 
 void wrapLine(std::string_view line, size_t width, std::string& out) {
@@ -97,6 +99,7 @@ void wrapLine(std::string_view line, size_t width, std::string& out) {
 }  // namespace
 
 std::string wrapLines(std::string_view text, size_t width) {
+  if (width < 2) return std::string(text);  // no room to break anything in
   std::string out;
   while (!text.empty()) {
     size_t end = text.find('\n');

@@ -67,6 +67,9 @@ TEST(WrapLines, LongLinesBreakAtABlankUnderTheirTextColumn) {
        "\xE2\x94\x82\xE2\x94\x82 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9 abcdefghijk\n"},
       {"every line of a text", "aaaa bbbb cccc dddd eeee\nx\naaaa bbbb cccc dddd eeee\n",
        "aaaa bbbb cccc dddd\neeee\nx\naaaa bbbb cccc dddd\neeee\n"},
+      // No room left after the indent: the blanks alone, then the text at the margin.
+      {"an indent as wide as the width", std::string(20, ' ') + "abcdef ghi\n", "\nabcdef ghi\n"},
+      {"an indent wider than the width", std::string(25, ' ') + "x\n", "\nx\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(vk::common::wrapLines(c.text, 20), c.wrapped) << c.name;
 }
