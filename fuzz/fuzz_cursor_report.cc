@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (r.found != (at != std::string::npos)) __builtin_trap();
   if (!r.found) {
     if (bytes != in) __builtin_trap();
-  } else if (r.row != row || r.column != column || bytes != in.substr(0, at) + in.substr(at + length)) {
+  } else if (r.row != row || r.column != column || r.at != at || bytes != in.substr(0, at) + in.substr(at + length)) {
     __builtin_trap();
   }
 

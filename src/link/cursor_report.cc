@@ -33,7 +33,7 @@ CursorReport takeCursorReport(std::string& bytes) {
     n = numberAt(bytes, i, column);
     if (n == 0 || i + n >= bytes.size() || bytes[i + n] != 'R') continue;
     bytes.erase(at, i + n + 1 - at);
-    return CursorReport{true, row, column};
+    return CursorReport{true, row, column, at};
   }
   return {};
 }

@@ -2,6 +2,7 @@
 // found among whatever else the caller sends meanwhile (keys, which stay keys).
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vk::link {
@@ -9,6 +10,7 @@ namespace vk::link {
 struct CursorReport {
   bool found = false;
   int row = 0, column = 0;  // counted from 1
+  size_t at = 0;            // where in the bytes it began
 };
 
 /// Takes the first whole report out of `bytes` and returns it; `bytes` keeps everything else, in

@@ -62,6 +62,10 @@ std::string taken;
 // sends with it: a lone ESC is the Escape key.
 constexpr auto kSequenceWait = std::chrono::milliseconds(5);
 
+// The terminal's answer to the door's question of its character set has not come in time: when
+// it comes later it is dropped, not taken for keys.
+bool lateAnswerDue = false;
+
 bool takeByte() {
   if (platform::byteWaiting() == 0) return false;
   taken += static_cast<char>(platform::readByte());
@@ -131,6 +135,20 @@ void limitVisit(long idleMillis, long timeMillis) {
 std::string readModemKey() {
   checkCarrier();
   if (taken.empty() && !takeByte()) return {};
+  if (taken[0] == '\x1b' && lateAnswerDue) {
+    auto deadline = std::chrono::steady_clock::now() + kSequenceWait;
+    while (mayBecomeCursorReport(taken) && std::chrono::steady_clock::now() < deadline) {
+      if (takeByte()) continue;
+      platform::waitForInput(1);
+      checkCarrier();
+    }
+    std::string rest = taken;
+    if (CursorReport late = takeCursorReport(rest); late.found && late.at == 0) {
+      lateAnswerDue = false;
+      taken = rest;
+      if (taken.empty() && !takeByte()) return {};
+    }
+  }
   if (taken[0] == '\x1b') {
     auto deadline = std::chrono::steady_clock::now() + kSequenceWait;
     while (mayGrowIntoArrow()) {
@@ -158,17 +176,25 @@ bool callerSpeaksUtf8(int waitMillis) {
   platform::flushLineOutput();
   auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMillis);
   CursorReport report;
+  bool extended = false;
   for (;;) {
     while (taken.size() < kMostKept && takeByte()) {
     }
     report = takeCursorReport(taken);
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 && !report.found && !extended && mayBecomeCursorReport(taken)) {
+      // An answer under way when the time is up gets as long again to end.
+      extended = true;
+      deadline += std::chrono::milliseconds(waitMillis);
+      continue;
+    }
     if (report.found || left.count() <= 0 || taken.size() >= kMostKept) break;
     platform::waitForInput(static_cast<int>(left.count()));
     checkCarrier();
   }
   platform::sendBytes("\r\x1b[K");
   platform::flushLineOutput();
+  lateAnswerDue = !report.found;
   return report.found && report.column == 2;
 }
 

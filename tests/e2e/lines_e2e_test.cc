@@ -442,7 +442,7 @@ TEST(LinesEndToEnd, TelnetIsAnsweredWhereTheDoorNegotiates) {
 // no answer, code page 437 after half a second. The probe's line is blanked again, and the
 // answer is no key: the door waits at the pause prompt until a key comes.
 TEST(LinesEndToEnd, TheCallersCharacterSetFoundByItself) {
-  enum class Terminal { utf8, cp437, behindAConvertingRelay, silent };
+  enum class Terminal { utf8, cp437, behindAConvertingRelay, silent, late };
   struct Case {
     const char* name;
     Terminal terminal;
@@ -450,7 +450,9 @@ TEST(LinesEndToEnd, TheCallersCharacterSetFoundByItself) {
   } cases[] = {{"a UTF-8 terminal", Terminal::utf8, true},
                {"a code page 437 terminal", Terminal::cp437, false},
                {"a UTF-8 terminal behind a converting relay", Terminal::behindAConvertingRelay, false},
-               {"a terminal that never answers", Terminal::silent, false}};
+               {"a terminal that never answers", Terminal::silent, false},
+               // Too late to count, and no key when it comes.
+               {"a UTF-8 terminal that answers after a second", Terminal::late, false}};
   const std::string probe = "\r\xC3\xA9\x1b[6n";
   const std::string utf8Banner = "\xE2\x96\x91\xE2\x96\x92\xE2\x96\x93\xE2\x96\x88 Press A Key";
   for (const auto& c : cases) {
@@ -461,7 +463,7 @@ TEST(LinesEndToEnd, TheCallersCharacterSetFoundByItself) {
     node.start();
     ASSERT_TRUE(node.waitFor(probe));
     auto asked = Clock::now();
-    if (c.terminal != Terminal::silent) {
+    if (c.terminal != Terminal::silent && c.terminal != Terminal::late) {
       vk::testing::VtScreen vt(25, 80);
       if (c.terminal == Terminal::utf8) vt.feed(probe);
       if (c.terminal == Terminal::cp437) vt.feedCp437(probe);
@@ -474,7 +476,8 @@ TEST(LinesEndToEnd, TheCallersCharacterSetFoundByItself) {
     }
     ASSERT_TRUE(node.waitFor("\r\x1b[K"));  // the probe's line blanked
     EXPECT_TRUE(node.waitFor(c.utf8 ? utf8Banner : std::string(kBanner)));
-    if (c.terminal == Terminal::silent) {
+    if (c.terminal == Terminal::late) node.press("\x1b[1;2R");
+    if (c.terminal == Terminal::silent || c.terminal == Terminal::late) {
       EXPECT_GE(Clock::now() - asked, std::chrono::milliseconds(400));  // it waited for an answer
     }
     EXPECT_EQ(node.line.receive(300), "");  // the answer was no key: the pause prompt waits
