@@ -111,28 +111,10 @@ TEST(File, AllByteValuesSurvive) {
   EXPECT_EQ(got, big);
 }
 
-TEST(File, OpenFailuresSayWhy) {
+// Beside the failures every system names alike (file_test.cc): a name with a NUL in it, which
+// no POSIX path can hold, and the look that finds nothing without raising.
+TEST(File, ANameWithANulIsRefusedAndAMissingOneIsNone) {
   TempDir dir;
-  mkdir("sub", 0755);
-  struct Case {
-    const char* name;
-    OpenMode mode;
-    FailureKind kind;
-  } cases[] = {
-      {"missing.def", OpenMode::read, FailureKind::fileNotFound},
-      {"sub", OpenMode::read, FailureKind::fileNotFound},
-      {"nodir/x.def", OpenMode::write, FailureKind::fileNotWritable},
-      {"sub", OpenMode::write, FailureKind::fileNotWritable},
-      {"", OpenMode::read, FailureKind::badFileName},
-  };
-  for (const auto& c : cases) {
-    try {
-      File::open(c.name, c.mode);
-      ADD_FAILURE() << c.name << " opened";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.kind(), c.kind) << c.name << ": " << f.what();
-    }
-  }
   EXPECT_THROW(File::open(std::string("a\0b", 3), OpenMode::write), Failure);
   EXPECT_FALSE(File::tryOpen("missing.def", OpenMode::read).has_value());
 }

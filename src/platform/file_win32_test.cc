@@ -71,30 +71,6 @@ TEST(WindowsFiles, PathsAreReadAsTheSystemReadsThem) {
   for (const Case& c : cases) EXPECT_EQ(absolutePath(c.path), c.absolute) << c.path;
 }
 
-TEST(WindowsFiles, OpenFailuresSayWhy) {
-  TempDir dir;
-  CreateDirectoryA("sub", nullptr);
-  struct Case {
-    const char* name;
-    OpenMode mode;
-    FailureKind kind;
-  } cases[] = {
-      {"missing.def", OpenMode::read, FailureKind::fileNotFound},
-      {"sub", OpenMode::read, FailureKind::fileNotFound},
-      {"nodir/x.def", OpenMode::write, FailureKind::fileNotWritable},
-      {"sub", OpenMode::write, FailureKind::fileNotWritable},
-      {"", OpenMode::read, FailureKind::badFileName},
-  };
-  for (const auto& c : cases) {
-    try {
-      File::open(c.name, c.mode);
-      ADD_FAILURE() << c.name << " opened";
-    } catch (const Failure& f) {
-      EXPECT_EQ(f.kind(), c.kind) << c.name << ": " << f.what();
-    }
-  }
-}
-
 // A device's name is a device in every directory: NUL would swallow the record, COM1 would
 // be the caller's modem. None of them is opened, written or replaced.
 TEST(WindowsFiles, DeviceNamesAreNoPlainFiles) {
